@@ -1,0 +1,30 @@
+// What the monitor shows: the seam between the emulated display adapter and the
+// window's display thread.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::display {
+
+// Both screens come out at 640x400: the 320x200 screen as 2x2 pixels a pixel,
+// the 40x25 text screen as cells of 16x16 pixels (the 8x16 glyph doubled in width).
+inline constexpr int frame_width = 640;
+inline constexpr int frame_height = 400;
+
+// One picture, row by row from the top; each pixel the bytes red, green, blue,
+// 255 in memory order (what OpenGL takes as RGBA, unsigned bytes), the palette's
+// stored 8-bit intensities unchanged.
+struct Frame {
+    std::uint32_t pixel[frame_width * frame_height];
+};
+
+// Builds the picture of the screen in force through the palette of this moment.
+// `blink_on` is the phase of blinking text (attributes of 128 and up) and of the
+// cursor that line input shows. Called on the display thread; a switch of screen
+// mode waits until a build under way is finished.
+void build_frame(Frame& frame, bool blink_on);
+
+// The vertical retrace: raised by the display once per pass, about 60 times a second.
+void raise_vertical_retrace();
+
+}  // namespace platform::display

@@ -1,0 +1,38 @@
+// What the parts of the emulated machine need of each other.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::internal {
+
+// Ports served by the runtime's keyboard and display status.
+int read_display_status();  // &H3DA
+int read_keyboard_data();   // &H60
+
+// The text cursor of the screen in force.
+struct TextCursor {
+    int row = 1;
+    int column = 1;
+    bool wrap_pending = false;
+};
+TextCursor text_cursor();
+
+// The whole screen in force (pixels or cells, cursors), for line input's Backspace,
+// which puts back the screen as it was when the input began.
+struct ScreenSnapshot {
+    std::vector<std::uint8_t> bytes;
+    TextCursor cursor;
+};
+ScreenSnapshot save_screen();
+void restore_screen(const ScreenSnapshot& snapshot);
+
+// The cursor that line input shows at the text cursor while it waits.
+void show_input_cursor(bool shown);
+
+// Back to the state in which a program finds the machine: the text screen in
+// force, queues empty, no file open, no error pending (each test session starts here).
+void reset_screen();
+void reset_runtime();
+
+}  // namespace platform::internal

@@ -1,0 +1,83 @@
+// Starting and ending the game thread, and the seams through which a front end
+// (the window, or the tests' headless driver) serves the runtime: the keyboard,
+// the boxes that report errors, and the clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text.h"
+
+namespace platform::runtime {
+
+// ---------------------------------------------------------------------------
+// The boxes of the error report, shown by the front end.
+
+struct ErrorReport {
+    int number = 0;     // the error number
+    int step_line = 0;  // the failing step's line in the game's source
+    Text message;       // "Subscript out of range", or "Unprintable error"
+    Text caption;       // "Unhandled Error #9"
+    Text text;          // "Line:" number, line break, message, line break, "Continue?"
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Shown on the game thread's behalf; blocks it until answered. Yes is true.
+    virtual bool ask_to_continue(const ErrorReport& report) = 0;
+    // A box with OK alone; the program ends after it.
+    virtual void show_critical(const Text& caption, const Text& message) = 0;
+};
+
+// Without dialogs every report is answered No.
+void set_dialogs(Dialogs* dialogs);
+
+// ---------------------------------------------------------------------------
+// The clock: real time in the program, virtual time in tests.
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The process clock in milliseconds, from any start.
+    virtual std::int64_t milliseconds() = 0;
+    // Local time of day in milliseconds since midnight.
+    virtual std::int64_t time_of_day_ms() = 0;
+    virtual void sleep_ms(std::int64_t ms) = 0;
+    // Gives up the rest of the thread's time slice.
+    virtual void yield() = 0;
+};
+
+// nullptr restores the system clock.
+void set_clock(Clock* clock);
+
+// ---------------------------------------------------------------------------
+// The keyboard, as it delivers keys: at a press and at every auto-repeat the
+// key's set-1 make code and then its key-queue entry (one byte for a key with a
+// character, 0 and the key's code for one without, or empty for Shift, Ctrl, Alt
+// and the lock keys); at a release the make code + 128.
+
+void key_down(std::uint8_t make_code, const Text& entry);
+void key_up(std::uint8_t make_code);
+// The Pause key: it holds the game at its next check until the next key press.
+void pause_key();
+
+// ---------------------------------------------------------------------------
+// Starting and ending
+
+// Makes the folder of the running executable the current folder.
+void enter_program_folder();
+// The arguments after the program's name, for command_line.
+void set_command_line(int argc, const char* const* argv);
+// Starts `routine` on the game thread.
+void start_game(void (*routine)());
+// The window was closed, or Ctrl+Break: the game thread stops at its next check.
+void request_end();
+// True once the game thread has stopped for good (end_program, a started program,
+// No at a report, a request to end).
+bool game_stopped();
+// Waits until the game thread has stopped, closes every open file and gives the
+// exit code of the process.
+int finish();
+
+}  // namespace platform::runtime

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and starts it. Arguments go to the
+# game: ./run.sh VIRBLE starts it in the mode without police creatures.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+cd build
+exec "./VORPEX_KR57.EXE" "$@"

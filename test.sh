@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and its tests, and runs every test:
+# the plain build (with the window tests under Xvfb), a build with the address
+# and undefined-behaviour sanitizers, a build with the thread sanitizer, and a
+# short bounded run of the file readers' fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== plain build"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== address and undefined-behaviour sanitizers"
+cmake -S . -B build-asan -DVORPEX_SANITIZE=address -DVORPEX_WINDOW=OFF -DVORPEX_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== thread sanitizer"
+cmake -S . -B build-tsan -DVORPEX_SANITIZE=thread -DVORPEX_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs"
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE no_tsan
+
+if [ -x tests/fuzz/run.sh ]; then
+  echo "== fuzzing the file readers"
+  tests/fuzz/run.sh
+fi
