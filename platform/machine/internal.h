@@ -30,6 +30,18 @@ void restore_screen(const ScreenSnapshot& snapshot);
 // The cursor that line input shows at the text cursor while it waits.
 void show_input_cursor(bool shown);
 
+// Reading the machine (the headless driver and the tests).
+int screen_mode();
+std::uint8_t pixel(int x, int y);                  // 320x200 screen, 0 off the screen
+std::uint8_t cell_char(int row, int column);       // text screen, 1-based
+std::uint8_t cell_attribute(int row, int column);
+struct Intensity {
+    std::uint8_t red, green, blue;
+};
+Intensity palette_intensity(int entry);            // as stored, 8 bits a component
+const std::uint8_t* font8_glyph(std::uint8_t code);   // 8 rows, bit 7 the leftmost pixel
+const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
+
 // Back to the state in which a program finds the machine: the text screen in
 // force, queues empty, no file open, no error pending (each test session starts here).
 void reset_screen();
