@@ -143,6 +143,11 @@ float input_number_field(int file_number);
 bool at_end_of_file(int file_number);
 void delete_file(const Text& name);
 void change_directory(const Text& name);
+// Puts the file `from` in the place of the file `to` in one step, replacing it,
+// so that a reader finds either the old file or the new one, never part of one.
+// No file `from`: 53; `to` write-protected or access refused: 70; no such folder:
+// 76; any other failure: 75. On failure both files stay as they were.
+void rename_file(const Text& from, const Text& to);
 
 // ---------------------------------------------------------------------------
 // Clock, random numbers and waits
