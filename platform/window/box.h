@@ -1,0 +1,97 @@
+// The boxes of the error report, drawn inside the window over the picture in the
+// machine's own 8x16 font: the report of an unhandled error (Yes and No) and the
+// critical box (OK). The game thread waits inside the box while it is up; the
+// window thread draws it and takes its answer from the keyboard or the mouse.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/runtime.h"
+#include "platform/text.h"
+
+namespace platform::window {
+
+enum class Button { none, yes, no, ok };
+
+struct Box {
+    Text caption;
+    std::vector<Text> lines;  // the text, one entry a line
+    bool yes_no = true;       // Yes and No; otherwise OK alone
+};
+
+// The text of a box cut at its line breaks (CR LF, LF or CR).
+std::vector<Text> split_lines(const Text& text);
+
+// Where the parts of a box lie in the 640x400 picture.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(int px, int py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
+struct BoxLayout {
+    Rect outline;      // the whole box, its border included
+    Rect caption_bar;
+    int text_x = 0;    // the first line's first glyph
+    int text_y = 0;
+    Rect buttons[2];   // Yes, No; or OK alone in buttons[0]
+    int button_count = 0;
+};
+inline constexpr int glyph_width = 8;
+inline constexpr int glyph_height = 16;
+
+BoxLayout layout_box(const Box& box);
+// Draws the box over the picture.
+void draw_box(display::Frame& frame, const Box& box);
+// The button under a point of the picture.
+Button button_at(const Box& box, int x, int y);
+// The button that a key-queue entry presses: Y or Enter Yes, N or Escape No
+// (Enter or Escape the OK of the critical box).
+Button button_of_key(const Box& box, const Text& entry);
+
+// The colours of the box, as picture pixels (red, green, blue, 255 in memory order).
+constexpr std::uint32_t rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return 0xFF000000u | (std::uint32_t{blue} << 16) | (std::uint32_t{green} << 8) | red;
+}
+inline constexpr std::uint32_t BOX_FACE = rgb(192, 192, 192);
+inline constexpr std::uint32_t BOX_CAPTION = rgb(0, 0, 128);
+inline constexpr std::uint32_t BOX_CAPTION_TEXT = rgb(255, 255, 255);
+inline constexpr std::uint32_t BOX_TEXT = rgb(0, 0, 0);
+inline constexpr std::uint32_t BOX_BORDER = rgb(0, 0, 0);
+
+// The runtime's boxes, served by the window.
+class BoxDialogs final : public runtime::Dialogs {
+public:
+    // On the game thread: put the box up and wait for its answer.
+    bool ask_to_continue(const runtime::ErrorReport& report) override;
+    void show_critical(const Text& caption, const Text& message) override;
+
+    // On the window thread. The box that is up, if any, and a number that changes
+    // whenever another box goes up or the box goes down.
+    std::optional<Box> shown() const;
+    std::uint64_t serial() const;
+    // Presses a button of the box that is up; false when the button does not belong to it.
+    bool press(Button button);
+    // The window is going: every box, the one up and every later one, is answered
+    // No (or OK) at once.
+    void close();
+
+private:
+    Button wait_for_answer(Box box);
+
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    std::optional<Box> box_;
+    Button answer_ = Button::none;
+    bool closed_ = false;
+    std::uint64_t serial_ = 0;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,35 @@
+// The keyboard as the old machine delivered it: set-1 make codes for the keys of
+// a US keyboard, and the entries that its keyboard routine put into the key queue
+// (a character, or 0 and an extended code for a key without one).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace platform::window {
+
+// The make code of the key with this Linux input code (an X keycode less 8);
+// 0 for a key the old keyboard did not have.
+std::uint8_t make_code_of(unsigned linux_code);
+
+// The Pause key (Linux input code 119); Ctrl+Pause is Break.
+inline constexpr unsigned LINUX_PAUSE = 119;
+
+// Shift, Ctrl, Alt, the lock keys and the logo keys: they make no key-queue entry.
+bool is_shift_or_lock(std::uint8_t make_code, unsigned linux_code);
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The key-queue entry of a key press. `character` is the Unicode character that
+// the key gives with the Shift, AltGr and lock state of the moment (0 for a key
+// without a character: arrows, function keys, Insert and Delete, the keypad with
+// Num Lock off). Ctrl and Alt make the control codes and extended codes of the
+// old keyboard routine. The empty text: no entry.
+Text key_entry(std::uint8_t make_code, unsigned linux_code, char32_t character, Modifiers held);
+
+}  // namespace platform::window

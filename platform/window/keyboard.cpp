@@ -1,0 +1,150 @@
+#include "platform/window/keyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include "platform/runtime.h"
+
+namespace platform::window {
+
+void KeyRouter::press(unsigned linux_code, char32_t character, Modifiers held, bool is_break)
+{
+    // The Pause key sends its whole sequence at the press and nothing at the
+    // release; it makes no entry in either queue. With Ctrl it is Break.
+    if (is_break || (linux_code == LINUX_PAUSE && held.ctrl)) {
+        runtime::request_end();
+        boxes_.close();
+        return;
+    }
+    if (linux_code == LINUX_PAUSE) {
+        runtime::pause_key();
+        return;
+    }
+    const std::uint8_t make_code = make_code_of(linux_code);
+    if (make_code == 0) {
+        return;
+    }
+    const Text entry = key_entry(make_code, linux_code, character, held);
+    if (const auto box = boxes_.shown()) {
+        // A box that is up takes the keyboard; the game never sees these presses.
+        boxes_.press(button_of_key(*box, entry));
+        return;
+    }
+    down_[make_code] = true;
+    runtime::key_down(make_code, entry);
+}
+
+void KeyRouter::release(unsigned linux_code)
+{
+    if (linux_code == LINUX_PAUSE) {
+        return;
+    }
+    const std::uint8_t make_code = make_code_of(linux_code);
+    if (make_code == 0) {
+        return;
+    }
+    down_[make_code] = false;
+    runtime::key_up(make_code);
+}
+
+void KeyRouter::release_all()
+{
+    for (int code = 1; code < 256; ++code) {
+        if (down_[code]) {
+            down_[code] = false;
+            runtime::key_up(static_cast<std::uint8_t>(code));
+        }
+    }
+}
+
+namespace {
+
+// The character of a keysym as Xlib worked it out with Shift, the locks and AltGr;
+// 0 for a key without one.
+char32_t character_of(KeySym keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
+        return static_cast<char32_t>(keysym);  // Latin-1 keysyms are their code points
+    }
+    if ((keysym & 0xFF000000u) == 0x01000000u) {
+        return static_cast<char32_t>(keysym & 0x00FFFFFFu);
+    }
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {
+        return static_cast<char32_t>(U'0' + (keysym - XK_KP_0));
+    }
+    switch (keysym) {
+    case XK_BackSpace: return 8;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return 9;
+    case XK_Return:
+    case XK_KP_Enter: return 13;
+    case XK_Escape: return 27;
+    case XK_KP_Space: return U' ';
+    case XK_KP_Multiply: return U'*';
+    case XK_KP_Add: return U'+';
+    case XK_KP_Subtract: return U'-';
+    case XK_KP_Decimal: return U'.';
+    case XK_KP_Divide: return U'/';
+    case XK_KP_Equal: return U'=';
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+XKeyboard::~XKeyboard()
+{
+    if (display_ != nullptr) {
+        XCloseDisplay(static_cast<Display*>(display_));
+    }
+}
+
+bool XKeyboard::open(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    display_ = display;
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    // A held key then repeats as presses alone, as the old keyboard's typematic did.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    XFlush(display);
+    return true;
+}
+
+void XKeyboard::serve(KeyRouter& router)
+{
+    auto* display = static_cast<Display*>(display_);
+    if (display == nullptr) {
+        return;
+    }
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+        case KeyPress: {
+            char bytes[8];
+            KeySym keysym = NoSymbol;
+            XLookupString(&event.xkey, bytes, sizeof bytes, &keysym, nullptr);
+            const unsigned state = event.xkey.state;
+            const Modifiers held{(state & ShiftMask) != 0, (state & ControlMask) != 0, (state & Mod1Mask) != 0};
+            router.press(event.xkey.keycode - 8, character_of(keysym), held, keysym == XK_Break);
+            break;
+        }
+        case KeyRelease:
+            router.release(event.xkey.keycode - 8);
+            break;
+        case FocusOut:
+            router.release_all();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace platform::window

@@ -1,0 +1,224 @@
+// The window: FreeGLUT's event loop on the main thread, the picture presented
+// through OpenGL, the keyboard served between redraws, the boxes drawn over the
+// picture.
+#include "platform/window/window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/runtime.h"
+#include "platform/window/audio.h"
+#include "platform/window/box.h"
+#include "platform/window/display_thread.h"
+#include "platform/window/keyboard.h"
+#include "platform/window/presentation.h"
+
+namespace platform::window {
+
+namespace {
+
+constexpr int redraw_hz = 60;
+
+// What the callbacks of FreeGLUT reach: they take no argument of ours.
+struct WindowState {
+    FrameExchange exchange;
+    DisplayThread display{exchange};
+    BoxDialogs boxes;
+    KeyRouter router{boxes};
+    XKeyboard keyboard;
+    std::unique_ptr<display::Frame> composed = std::make_unique<display::Frame>();
+    GLuint texture = 0;
+    bool upload_due = true;
+    std::uint64_t box_serial = 0;
+    Button mouse_down_on = Button::none;
+    std::chrono::steady_clock::time_point next_tick;
+};
+WindowState* state = nullptr;
+
+Placement placement_now()
+{
+    return place_picture(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+}
+
+void upload_picture()
+{
+    const display::Frame* picture = &state->exchange.front();
+    if (const auto box = state->boxes.shown()) {
+        *state->composed = *picture;
+        draw_box(*state->composed, *box);
+        picture = state->composed.get();
+    }
+    glBindTexture(GL_TEXTURE_2D, state->texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, display::frame_width, display::frame_height, GL_RGBA,
+                    GL_UNSIGNED_BYTE, picture->pixel);
+}
+
+void draw()
+{
+    if (state->upload_due) {
+        upload_picture();
+        state->upload_due = false;
+    }
+    const int window_width = glutGet(GLUT_WINDOW_WIDTH);
+    const int window_height = glutGet(GLUT_WINDOW_HEIGHT);
+    const Placement place = place_picture(window_width, window_height);
+    glViewport(0, 0, window_width, window_height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // OpenGL counts rows from the bottom of the window.
+    glViewport(place.x, window_height - place.y - place.height, place.width, place.height);
+    glBindTexture(GL_TEXTURE_2D, state->texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, -1);
+    glEnd();
+    glutSwapBuffers();
+}
+
+void arm_tick();
+
+void tick(int)
+{
+    state->keyboard.serve(state->router);
+    if (runtime::game_stopped()) {
+        glutLeaveMainLoop();
+        return;
+    }
+    if (state->exchange.take_newest()) {
+        state->upload_due = true;
+    }
+    const std::uint64_t serial = state->boxes.serial();
+    if (serial != state->box_serial) {
+        state->box_serial = serial;
+        state->upload_due = true;
+    }
+    glutPostRedisplay();
+    arm_tick();
+}
+
+void arm_tick()
+{
+    // Timers of FreeGLUT count whole milliseconds; keep the pace of 60 a second on average.
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    state->next_tick += duration_cast<steady_clock::duration>(seconds(1)) / redraw_hz;
+    if (state->next_tick < now) {
+        state->next_tick = now;
+    }
+    const auto wait_ms = duration_cast<milliseconds>(state->next_tick - now).count();
+    glutTimerFunc(static_cast<unsigned>(wait_ms), tick, 0);
+}
+
+void mouse(int button, int button_state, int x, int y)
+{
+    if (button != GLUT_LEFT_BUTTON) {
+        return;
+    }
+    const auto box = state->boxes.shown();
+    if (!box) {
+        state->mouse_down_on = Button::none;
+        return;
+    }
+    const auto [picture_x, picture_y] = picture_point(placement_now(), x, y);
+    const Button under = button_at(*box, picture_x, picture_y);
+    // A button answers when it is let go over the button that was pressed, as
+    // the buttons of a message box do.
+    if (button_state == GLUT_DOWN) {
+        state->mouse_down_on = under;
+    } else {
+        if (under != Button::none && under == state->mouse_down_on) {
+            state->boxes.press(under);
+        }
+        state->mouse_down_on = Button::none;
+    }
+}
+
+void window_closed()
+{
+    runtime::request_end();
+    state->boxes.close();
+}
+
+void create_texture()
+{
+    glGenTextures(1, &state->texture);
+    glBindTexture(GL_TEXTURE_2D, state->texture);
+    // Nearest texels, no mipmaps: every pixel of the picture lands unchanged on
+    // whole screen pixels, as the monitor showed it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, display::frame_width, display::frame_height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, state->exchange.front().pixel);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DITHER);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, void (*routine)())
+{
+    runtime::enter_program_folder();
+    runtime::set_command_line(argc, argv);  // it leaves out the program's name
+    const AudioDevice audio;
+
+    // FreeGLUT sees no argument of the game's command line.
+    int glut_argc = 1;
+    char program_name[] = "VORPEX_KR57.EXE";
+    char* glut_argv[] = {argc > 0 ? argv[0] : program_name, nullptr};
+    glutInit(&glut_argc, glut_argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+    glutInitWindowSize(display::frame_width, display::frame_height);
+    glutCreateWindow("Untitled");
+    if (const GLenum result = glewInit(); result != GLEW_OK) {
+        std::fprintf(stderr, "The OpenGL entry points could not be found: %s\n",
+                     reinterpret_cast<const char*>(glewGetErrorString(result)));
+    }
+
+    auto window_state = std::make_unique<WindowState>();
+    state = window_state.get();
+    create_texture();
+    if (!state->keyboard.open(static_cast<unsigned long>(glXGetCurrentDrawable()))) {
+        std::fputs("The keyboard could not be reached through the X server.\n", stderr);
+    }
+    glutDisplayFunc(draw);
+    glutMouseFunc(mouse);
+    glutCloseFunc(window_closed);
+
+    runtime::set_dialogs(&state->boxes);
+    state->display.start();
+    runtime::start_game(routine);
+    state->next_tick = std::chrono::steady_clock::now();
+    arm_tick();
+    glutMainLoop();
+
+    // The window is closed, or the game has stopped on its own.
+    runtime::request_end();
+    state->boxes.close();
+    const int exit_code = runtime::finish();
+    state->display.stop();
+    runtime::set_dialogs(nullptr);
+    state = nullptr;
+    return exit_code;
+}
+
+}  // namespace platform::window

@@ -1,0 +1,145 @@
+// The threads of the window without the window: the display thread builds frames
+// from screen memory and palette while the game thread draws and switches screens
+// and the keyboard feeds the queues. ThreadSanitizer watches this one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/machine/internal.h"
+#include "platform/machine/runtime_internal.h"
+#include "platform/platform.h"
+#include "platform/runtime.h"
+#include "platform/window/display_thread.h"
+#include "platform/window/keyboard.h"
+
+namespace platform::window {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<bool> draw_last_picture{false};
+std::atomic<bool> last_picture_drawn{false};
+std::atomic<int> keys_read{0};
+std::atomic<int> scan_codes_read{0};
+
+// The game: draws, rewrites palette entries through the ports, switches screens
+// and reads both keyboard queues, until told to draw its last picture.
+void busy_game()
+{
+    int pass = 0;
+    while (!draw_last_picture.load()) {
+        const bool text = pass % 4 == 3;
+        set_screen_mode(text ? MODE_TEXT : MODE_GRAPHICS);
+        for (int i = 0; i < 50; ++i) {
+            if (text) {
+                set_text_color(i % 32);
+                print_text("Vorpex", false);
+            } else {
+                draw_line(0, static_cast<float>(i), 319, static_cast<float>(199 - i), (pass + i) % 256);
+            }
+            write_port(PORT_PALETTE_WRITE_INDEX, i);
+            write_port(PORT_PALETTE_DATA, pass % 64);
+            write_port(PORT_PALETTE_DATA, i % 64);
+            write_port(PORT_PALETTE_DATA, 63 - pass % 64);
+            if (!read_key().empty()) {
+                keys_read.fetch_add(1);
+            }
+            if (read_port(PORT_KEYBOARD_DATA) != 129) {
+                scan_codes_read.fetch_add(1);
+            }
+        }
+        ++pass;
+        delay_seconds(0.001);
+    }
+    set_screen_mode(MODE_GRAPHICS);
+    set_palette(5, 63 | 32 << 8);  // red 63, green 32, blue 0
+    draw_line(0, 0, 319, 199, 5, LineKind::filled_box);
+    last_picture_drawn.store(true);
+    for (;;) {
+        delay_seconds(0.01);  // until the end is asked for
+    }
+}
+
+TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
+{
+    internal::reset_runtime();
+    internal::reset_screen();
+    FrameExchange exchange;
+    DisplayThread display(exchange);
+    BoxDialogs boxes;
+    runtime::set_dialogs(&boxes);
+    display.start();
+    runtime::start_game(busy_game);
+
+    std::atomic<bool> typing{true};
+    std::thread keyboard([&] {
+        KeyRouter router(boxes);
+        const unsigned keys[] = {103, 105, 106, 108, 30, 31, 28};
+        for (int i = 0; typing.load(); ++i) {
+            const unsigned key = keys[i % 7];
+            router.press(key, key == 30 ? U'a' : key == 31 ? U's' : key == 28 ? 13 : 0, {}, false);
+            std::this_thread::sleep_for(1ms);
+            router.release(key);
+        }
+    });
+
+    // The window's side: take the newest frames as they come.
+    int frames_taken = 0;
+    const auto busy_until = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < busy_until) {
+        if (exchange.take_newest()) {
+            ++frames_taken;
+            volatile std::uint32_t corner = exchange.front().pixel[0];
+            (void)corner;
+        }
+        if (const auto box = boxes.shown()) {
+            ADD_FAILURE() << "the game raised an error: " << box->caption;
+            boxes.press(Button::yes);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    draw_last_picture.store(true);
+    while (!last_picture_drawn.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    // A frame built after the last picture: wait for two more builds.
+    const std::uint64_t built = display.frames_built();
+    while (display.frames_built() < built + 2) {
+        std::this_thread::sleep_for(1ms);
+    }
+    while (exchange.take_newest()) {
+    }
+    const std::uint32_t orange = 0xFF000000u | (130u << 8) | 255u;  // 32 stored as 130, 63 as 255
+    const display::Frame& frame = exchange.front();
+    int wrong = 0;
+    for (const std::uint32_t pixel : frame.pixel) {
+        wrong += pixel != orange;
+    }
+    EXPECT_EQ(wrong, 0);
+
+    typing.store(false);
+    keyboard.join();
+    runtime::request_end();
+    EXPECT_EQ(runtime::finish(), 0);
+    display.stop();
+    runtime::set_dialogs(nullptr);
+    EXPECT_GT(frames_taken, 5);
+    EXPECT_GT(keys_read.load(), 0);
+    EXPECT_GT(scan_codes_read.load(), 0);
+    internal::reset_runtime();
+    internal::reset_screen();
+}
+
+TEST(DisplayThreads, BlinkTwiceASecond)
+{
+    EXPECT_TRUE(blink_phase(0ms));
+    EXPECT_TRUE(blink_phase(249ms));
+    EXPECT_FALSE(blink_phase(250ms));
+    EXPECT_FALSE(blink_phase(499ms));
+    EXPECT_TRUE(blink_phase(500ms));
+}
+
+}  // namespace
+}  // namespace platform::window
