@@ -1,8 +1,14 @@
-// The runtime's errors: the pending error, the event flag and the subscript check.
-// (A first cut: the report and the game thread's checks are still to come.)
+// The runtime's errors: the pending error, the event flag, the check between the
+// game's steps with its pause and its error report, and the subscript check.
+//
+// An error raised by an operation does not stop the step that raised it: it waits
+// as the pending error, every operation does nothing until it has been reported,
+// and the report comes at the check after the step. Yes lets the game go on with
+// the next step; No ends the program.
 #include <atomic>
-#include <mutex>
+#include <string>
 
+#include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 
@@ -11,14 +17,62 @@ namespace platform {
 std::atomic<bool> event_flag{false};
 
 namespace {
+
 std::atomic<int> pending_error{0};
+
+// The error numbers that are not reported but end the program after their box.
+constexpr int ERROR_OUT_OF_MEMORY = 7;
+constexpr int ERROR_DIVISION_BY_ZERO = 11;
+constexpr int ERROR_OUT_OF_STACK = 28;
+
+Text error_message(int number)
+{
+    switch (number) {
+    case 5: return "Illegal function call";
+    case 6: return "Overflow";
+    case 9: return "Subscript out of range";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 54: return "Bad file mode";
+    case 55: return "File already open";
+    case 62: return "Input past end of file";
+    case 64: return "Bad file name";
+    case 68: return "Device unavailable";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    case 258: return "Invalid handle";
+    default: return "Unprintable error";
+    }
 }
+
+runtime::ErrorReport make_report(int number, int step_line)
+{
+    runtime::ErrorReport report;
+    report.number = number;
+    report.step_line = step_line;
+    report.message = error_message(number);
+    report.caption = "Unhandled Error #";
+    report.caption.append(std::to_string(number));
+    report.text = "Line:";
+    report.text.append(std::to_string(step_line)).append("\n").append(report.message).append("\nContinue?");
+    return report;
+}
+
+}  // namespace
 
 void raise_error(int number)
 {
     if (number < 1) {
         number = 5;
     }
+    switch (number) {
+    case ERROR_OUT_OF_MEMORY: internal::critical_error("Critical Error #1", "Out of memory");
+    case ERROR_DIVISION_BY_ZERO: internal::critical_error("Critical Error", "Division by zero");
+    case ERROR_OUT_OF_STACK: internal::critical_error("Critical Error", "Out of stack space");
+    default: break;
+    }
+    // A second error before the first has been reported is dropped.
     int none = 0;
     pending_error.compare_exchange_strong(none, number);
     event_flag.store(true);
@@ -29,13 +83,38 @@ bool error_pending()
     return pending_error.load(std::memory_order_relaxed) != 0;
 }
 
-void check_events(int /*step_line*/)
+void check_events(int step_line)
 {
     event_flag.store(false);
+
+    // The Pause key holds the game here; the key press that ends the pause is
+    // taken by the keyboard, which drops it.
+    internal::stop_if_end_requested();
+    while (internal::paused()) {
+        internal::reached(internal::HoldPoint::paused);
+        internal::stop_if_end_requested();
+        internal::clock().sleep_ms(10);
+        internal::stop_if_end_requested();
+    }
+
+    const int number = pending_error.load();
+    if (number == 0) {
+        return;
+    }
+    runtime::Dialogs* dialogs = internal::dialogs();
+    const bool go_on = dialogs != nullptr && dialogs->ask_to_continue(make_report(number, step_line));
+    if (!go_on) {
+        runtime::request_end();
+        internal::stop_game();
+    }
+    pending_error.store(0);
+    internal::stop_if_end_requested();
 }
 
 bool check_test(bool holds, int step_line)
 {
+    // An error pending here was raised while the test was evaluated (a step that
+    // raises one is followed by its report): once the player goes on, the test holds.
     const bool raised = error_pending();
     check_events(step_line);
     return holds || raised;
@@ -49,5 +128,15 @@ std::int32_t check_subscript(std::int64_t index_from_lower, std::int64_t count)
     raise_error(9);
     return 0;
 }
+
+namespace internal {
+
+void reset_errors()
+{
+    pending_error.store(0);
+    event_flag.store(false);
+}
+
+}  // namespace internal
 
 }  // namespace platform

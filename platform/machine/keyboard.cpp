@@ -1,0 +1,235 @@
+// The keyboard as the game sees it: the key queue that read_key empties, the
+// scan-code port &H60 beside it, the Pause key, and the display's retrace status
+// at &H3DA with the wait on it.
+//
+// The window thread feeds the keys and the display thread raises the retrace
+// while the game thread reads them; the queues are kept under one mutex.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/display.h"
+#include "platform/machine/internal.h"
+#include "platform/machine/runtime_internal.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+
+namespace platform {
+
+namespace {
+
+// The key queue: a ring of 16 two-byte slots, one of which always stays free,
+// so it holds at most 15 keys; a key pressed while 15 wait is lost. A slot holds
+// a one-byte entry (the key's character) or a two-byte one (0 and the key's code).
+constexpr int KEY_SLOTS = 16;
+struct KeySlot {
+    std::uint8_t byte[2] = {0, 0};
+    std::uint8_t length = 0;
+};
+
+// Port &H60 keeps up to 256 bytes of scan codes (set 1: the make code at a press,
+// the make code + 128 at a release). A read of the empty queue gives again the byte
+// that the last read gave, 129 before any.
+constexpr std::size_t SCAN_QUEUE_BYTES = 256;
+constexpr std::uint8_t SCAN_BEFORE_ANY = 129;
+
+struct Keyboard {
+    std::mutex mutex;
+    std::array<KeySlot, KEY_SLOTS> ring;
+    int head = 0;  // the oldest key
+    int tail = 0;  // the next free slot
+    std::deque<std::uint8_t> scan_codes;
+    std::uint8_t last_scan_read = SCAN_BEFORE_ANY;
+    bool paused = false;
+};
+
+Keyboard keyboard;
+
+// &H3DA bit 3: the display raised its vertical retrace since the port was last read.
+std::atomic<bool> retrace_seen{false};
+
+void queue_scan_code(std::uint8_t code)
+{
+    // A held key's auto-repeat queues its make code again only once the queue has
+    // been emptied or ends in another byte.
+    if (!keyboard.scan_codes.empty() && keyboard.scan_codes.back() == code) {
+        return;
+    }
+    if (keyboard.scan_codes.size() == SCAN_QUEUE_BYTES) {
+        keyboard.scan_codes.pop_front();
+    }
+    keyboard.scan_codes.push_back(code);
+}
+
+void queue_key(const Text& entry)
+{
+    if (entry.empty() || entry.size() > 2) {
+        return;  // Shift, Ctrl, Alt and the lock keys make no entry
+    }
+    const int next = (keyboard.tail + 1) % KEY_SLOTS;
+    if (next == keyboard.head) {
+        return;  // 15 keys wait: this one is lost
+    }
+    KeySlot& slot = keyboard.ring[static_cast<std::size_t>(keyboard.tail)];
+    slot.length = static_cast<std::uint8_t>(entry.size());
+    slot.byte[0] = static_cast<std::uint8_t>(entry[0]);
+    slot.byte[1] = entry.size() == 2 ? static_cast<std::uint8_t>(entry[1]) : 0;
+    keyboard.tail = next;
+}
+
+bool valid_16_bit(std::int64_t value)
+{
+    return value >= -32768 && value <= 65535;
+}
+
+}  // namespace
+
+namespace runtime {
+
+void key_down(std::uint8_t make_code, const Text& entry)
+{
+    std::lock_guard lock(keyboard.mutex);
+    if (keyboard.paused) {
+        // The key press that ends the pause is dropped on purpose: neither queue sees it.
+        keyboard.paused = false;
+        return;
+    }
+    queue_scan_code(make_code);
+    queue_key(entry);
+}
+
+void key_up(std::uint8_t make_code)
+{
+    std::lock_guard lock(keyboard.mutex);
+    queue_scan_code(static_cast<std::uint8_t>(make_code | 0x80));
+}
+
+void pause_key()
+{
+    {
+        std::lock_guard lock(keyboard.mutex);
+        keyboard.paused = true;
+    }
+    event_flag.store(true);
+}
+
+}  // namespace runtime
+
+namespace display {
+
+void raise_vertical_retrace()
+{
+    retrace_seen.store(true, std::memory_order_release);
+}
+
+}  // namespace display
+
+namespace internal {
+
+int read_display_status()
+{
+    // Bit 3, the vertical retrace; the read clears the memory of it.
+    return retrace_seen.exchange(false, std::memory_order_acq_rel) ? 8 : 0;
+}
+
+int read_keyboard_data()
+{
+    std::lock_guard lock(keyboard.mutex);
+    if (!keyboard.scan_codes.empty()) {
+        keyboard.last_scan_read = keyboard.scan_codes.front();
+        keyboard.scan_codes.pop_front();
+    }
+    return keyboard.last_scan_read;
+}
+
+bool take_key(Text& entry)
+{
+    std::lock_guard lock(keyboard.mutex);
+    if (keyboard.head == keyboard.tail) {
+        return false;
+    }
+    const KeySlot& slot = keyboard.ring[static_cast<std::size_t>(keyboard.head)];
+    entry.assign(reinterpret_cast<const char*>(slot.byte), slot.length);
+    keyboard.head = (keyboard.head + 1) % KEY_SLOTS;
+    return true;
+}
+
+int keys_waiting()
+{
+    std::lock_guard lock(keyboard.mutex);
+    return (keyboard.tail - keyboard.head + KEY_SLOTS) % KEY_SLOTS;
+}
+
+bool paused()
+{
+    std::lock_guard lock(keyboard.mutex);
+    return keyboard.paused;
+}
+
+void reset_keyboard()
+{
+    std::lock_guard lock(keyboard.mutex);
+    keyboard.head = 0;
+    keyboard.tail = 0;
+    keyboard.scan_codes.clear();
+    keyboard.last_scan_read = SCAN_BEFORE_ANY;
+    keyboard.paused = false;
+    retrace_seen.store(false);
+}
+
+}  // namespace internal
+
+Text read_key()
+{
+    if (error_pending()) {
+        return {};
+    }
+    // Gives up the rest of the time slice, so that a loop on read_key leaves the
+    // window its turn; it never waits for a key.
+    internal::clock().yield();
+    internal::stop_if_end_requested();
+    Text entry;
+    if (internal::take_key(entry)) {
+        return entry;
+    }
+    internal::reached(internal::HoldPoint::key_wait);
+    internal::stop_if_end_requested();
+    if (internal::take_key(entry)) {
+        return entry;
+    }
+    return {};
+}
+
+void wait_port(std::int64_t port, std::int64_t mask)
+{
+    wait_port(port, mask, 0);
+}
+
+void wait_port(std::int64_t port, std::int64_t mask, std::int64_t xor_value)
+{
+    if (error_pending()) {
+        return;
+    }
+    if (port < -65536 || port > 65535 || !valid_16_bit(mask) || !valid_16_bit(xor_value)) {
+        raise_error(6);
+        return;
+    }
+    const std::int64_t served = port & 0xFFFF;
+    if (served != PORT_PALETTE_DATA && served != PORT_DISPLAY_STATUS && served != PORT_KEYBOARD_DATA) {
+        return;
+    }
+    const std::int64_t mask_bits = mask & 0xFFFF;
+    const std::int64_t xor_bits = xor_value & 0xFFFF;
+    for (;;) {
+        internal::stop_if_end_requested();
+        const std::int64_t value = read_port(port);
+        if (((value ^ xor_bits) & mask_bits) != 0 || error_pending()) {
+            return;
+        }
+        internal::clock().sleep_ms(1);
+    }
+}
+
+}  // namespace platform
