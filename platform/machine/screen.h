@@ -1,0 +1,76 @@
+// The display adapter's memory, shared by the parts of the machine that draw into
+// it (game thread) and the frame builder that reads it (display thread).
+//
+// Everything the display reads is a relaxed atomic: a pixel store is a plain byte
+// move on x86, so drawing costs no more than into a plain array, and the display
+// sees every pixel, cell and palette entry either before or after a change, never
+// half of one. A switch of screen mode remakes the whole screen; it holds
+// `switching`, which the frame builder holds while it builds, so no frame is ever
+// built from a half-made screen.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace platform::machine {
+
+inline constexpr int screen_width = 320;
+inline constexpr int screen_height = 200;
+inline constexpr int text_columns = 40;
+inline constexpr int text_rows = 25;
+// The print window: rows 1 to 24 scroll; row 25 is reached only by locating the cursor.
+inline constexpr int print_window_bottom = 24;
+
+struct Screen {
+    std::atomic<int> mode{0};
+    std::mutex switching;
+
+    // The 320x200 screen: palette indices, row by row.
+    std::atomic<std::uint8_t> pixels[screen_width * screen_height];
+    // The text screen: character | attribute << 8, row by row.
+    std::atomic<std::uint16_t> cells[text_columns * text_rows];
+
+    // Game thread only.
+    int foreground = 7;
+    int background = 0;
+    int row = 1;
+    int column = 1;
+    bool wrap_pending = false;
+    double graphics_x = 160;  // the graphics cursor, unrounded
+    double graphics_y = 100;
+
+    // What the display needs of the text cursor: the cell of line input's cursor.
+    std::atomic<int> cursor_cell{0};
+    std::atomic<bool> input_cursor_shown{false};
+};
+
+extern Screen screen;
+
+inline std::uint16_t make_cell(std::uint8_t character, std::uint8_t attribute)
+{
+    return static_cast<std::uint16_t>(character | attribute << 8);
+}
+
+// The palette: red | green << 8 | blue << 16 | 255 << 24, the 8-bit intensities in
+// the byte order of a frame's pixel.
+extern std::atomic<std::uint32_t> palette[256];
+
+inline std::uint32_t pack_rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return red | green << 8 | blue << 16 | 0xFFu << 24;
+}
+
+// The standard VGA default palette as stored: round(v * 255 / 63) of its 6-bit components.
+std::uint32_t default_palette_entry(int entry);
+void restore_default_palette();
+// A 6-bit component (0..63) as the palette data port stores it.
+std::uint8_t intensity_of_component(int component);
+// The palette data port's indexes back to their power-on state.
+void reset_palette_ports();
+
+// The code page 437 fonts of the VGA BIOS, bit 7 the leftmost pixel.
+extern const std::uint8_t font8[256][8];
+extern const std::uint8_t font16[256][16];
+
+}  // namespace platform::machine
