@@ -58,6 +58,7 @@ void show_top_ten()
     Array<float, 0, 10> top_scores{};
     float table_row = 0;
     float new_rank = 0;
+    float new_table_complete = 0;
     Text player_name;
     Text table_key;
     ENTER_ROUTINE;
@@ -89,13 +90,23 @@ void show_top_ten()
         STEP(top_scores(new_rank) = score);
         STEP(top_names(new_rank) = player_name);
 
+        // A write that fails (the new file could not be made, the disk is full)
+        // spoils the new table: the test around it holds once its error has been
+        // reported, and the old table then stays in place.
+        STEP(new_table_complete = 1);
         STEP(open_file(new_top_ten_file, FileMode::output, 1));
         for (table_row = 1; table_row <= 10; table_row = table_row + 1) {
-            STEP(print_to_file(1, name_line(top_names(table_row)), false, true));
-            STEP(print_to_file(1, number_to_text(top_scores(table_row)), true, true));
+            if (TEST((print_to_file(1, name_line(top_names(table_row)), false, true), false))) {
+                STEP(new_table_complete = 0);
+            }
+            if (TEST((print_to_file(1, number_to_text(top_scores(table_row)), true, true), false))) {
+                STEP(new_table_complete = 0);
+            }
         }
         STEP(close_files());
-        STEP(rename_file(new_top_ten_file, top_ten_file));
+        if (TEST(new_table_complete == 1)) {
+            STEP(rename_file(new_top_ten_file, top_ten_file));
+        }
     }
 
     STEP(clear_screen());
