@@ -1,0 +1,360 @@
+// Drawing on the 320x200 screen: lines and boxes, flood fill, circles, single
+// pixels, and the capture and replay of screen rectangles.
+//
+// Every operation works on the screen memory directly, one relaxed byte store a
+// pixel, and none of them allocates: the game draws its car, its creatures and
+// its score line every frame.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "platform/machine/screen.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+
+namespace platform {
+
+namespace {
+
+using machine::screen;
+using machine::screen_height;
+using machine::screen_width;
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// The screen's own aspect: a circle's vertical radius is 5/6 of its horizontal one.
+constexpr double circle_aspect = 5.0 / 6.0;
+
+// Drawing happens only on the 320x200 screen; on the text screen it is an illegal
+// function call, as on the old machine.
+bool may_draw()
+{
+    if (error_pending()) {
+        return false;
+    }
+    if (screen.mode.load(relaxed) != MODE_GRAPHICS) {
+        raise_error(5);
+        return false;
+    }
+    return true;
+}
+
+// A coordinate as drawing takes it: the nearest integer, ties to even.
+std::int64_t to_pixel(double coordinate)
+{
+    return round_half_even(static_cast<long double>(coordinate));
+}
+
+bool on_screen(std::int64_t x, std::int64_t y)
+{
+    return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
+}
+
+void plot(std::int64_t x, std::int64_t y, std::uint8_t colour)
+{
+    if (on_screen(x, y)) {
+        screen.pixels[y * screen_width + x].store(colour, relaxed);
+    }
+}
+
+void move_graphics_cursor(double x, double y)
+{
+    screen.graphics_x = x;
+    screen.graphics_y = y;
+}
+
+// One line between two rounded points, both ends included, clipped to the screen.
+// It steps one whole pixel at a time along the axis with the larger difference
+// (the vertical one when both are equal); the other coordinate is a running
+// single-precision value that grows by its difference / n each step, and each
+// pixel takes it rounded with halves away from zero.
+void line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::uint8_t colour)
+{
+    const std::int64_t dx = x2 - x1;
+    const std::int64_t dy = y2 - y1;
+    const bool along_x = std::llabs(dx) > std::llabs(dy);
+    const std::int64_t n = along_x ? std::llabs(dx) : std::llabs(dy);
+    const std::int64_t step = (along_x ? dx : dy) < 0 ? -1 : 1;
+    const std::int64_t major_start = along_x ? x1 : y1;
+    const std::int64_t major_limit = along_x ? screen_width : screen_height;
+    const float minor_limit = along_x ? screen_height : screen_width;
+    float minor = static_cast<float>(along_x ? y1 : x1);
+    const float increment = n == 0 ? 0.0f : static_cast<float>(along_x ? dy : dx) / static_cast<float>(n);
+    for (std::int64_t k = 0; k <= n; ++k) {
+        const std::int64_t major = major_start + k * step;
+        if ((step > 0 && major >= major_limit) || (step < 0 && major < 0)) {
+            break;  // the rest of the line lies off the screen
+        }
+        const float rounded = std::round(minor);
+        if (major >= 0 && major < major_limit && rounded >= 0.0f && rounded < minor_limit) {
+            const auto other = static_cast<std::int64_t>(rounded);
+            if (along_x) {
+                plot(major, other, colour);
+            } else {
+                plot(other, major, colour);
+            }
+        }
+        minor = minor + increment;
+    }
+}
+
+void filled_box(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::uint8_t colour)
+{
+    const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
+    const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), screen_width - 1);
+    const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), screen_height - 1);
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        for (std::int64_t x = left; x <= right; ++x) {
+            screen.pixels[y * screen_width + x].store(colour, relaxed);
+        }
+    }
+}
+
+void figure(double x1, double y1, double x2, double y2, int colour, LineKind kind)
+{
+    const std::int64_t ax = to_pixel(x1);
+    const std::int64_t ay = to_pixel(y1);
+    const std::int64_t bx = to_pixel(x2);
+    const std::int64_t by = to_pixel(y2);
+    const auto index = static_cast<std::uint8_t>(colour);
+    switch (kind) {
+    case LineKind::line:
+        line(ax, ay, bx, by, index);
+        break;
+    case LineKind::box:
+        line(ax, ay, bx, ay, index);
+        line(bx, ay, bx, by, index);
+        line(bx, by, ax, by, index);
+        line(ax, by, ax, ay, index);
+        break;
+    case LineKind::filled_box:
+        filled_box(ax, ay, bx, by, index);
+        break;
+    }
+    move_graphics_cursor(x2, y2);
+}
+
+// The flood fill's bookkeeping: a pixel is marked when it joins the fill, so the
+// fill spreads over pixels of its own colour as well, and each pixel waits on the
+// stack at most once. The marks are generation numbers, so a fill does not have
+// to clear them first.
+std::uint16_t fill_mark[screen_width * screen_height];
+std::uint16_t fill_generation = 0;
+std::uint16_t fill_stack[screen_width * screen_height];
+
+}  // namespace
+
+void draw_line(float x1, float y1, float x2, float y2, int colour, LineKind kind)
+{
+    if (!may_draw()) {
+        return;
+    }
+    figure(x1, y1, x2, y2, colour, kind);
+}
+
+void draw_line_to(float x2, float y2, int colour, LineKind kind)
+{
+    if (!may_draw()) {
+        return;
+    }
+    figure(screen.graphics_x, screen.graphics_y, x2, y2, colour, kind);
+}
+
+void flood_fill(float x, float y, int fill_colour, int border_colour)
+{
+    if (!may_draw()) {
+        return;
+    }
+    move_graphics_cursor(x, y);
+    const std::int64_t start_x = to_pixel(x);
+    const std::int64_t start_y = to_pixel(y);
+    const auto fill = static_cast<std::uint8_t>(fill_colour);
+    const auto border = static_cast<std::uint8_t>(border_colour);
+    if (!on_screen(start_x, start_y)) {
+        return;
+    }
+    const auto start = static_cast<int>(start_y * screen_width + start_x);
+    if (screen.pixels[start].load(relaxed) == border) {
+        return;
+    }
+    if (++fill_generation == 0) {
+        for (auto& mark : fill_mark) {
+            mark = 0;
+        }
+        fill_generation = 1;
+    }
+    int waiting = 0;
+    fill_mark[start] = fill_generation;
+    fill_stack[waiting++] = static_cast<std::uint16_t>(start);
+    const auto join = [&](int i) {
+        if (fill_mark[i] != fill_generation && screen.pixels[i].load(relaxed) != border) {
+            fill_mark[i] = fill_generation;
+            fill_stack[waiting++] = static_cast<std::uint16_t>(i);
+        }
+    };
+    while (waiting > 0) {
+        const int i = fill_stack[--waiting];
+        screen.pixels[i].store(fill, relaxed);
+        const int px = i % screen_width;
+        if (px > 0) {
+            join(i - 1);
+        }
+        if (px < screen_width - 1) {
+            join(i + 1);
+        }
+        if (i >= screen_width) {
+            join(i - screen_width);
+        }
+        if (i < screen_width * (screen_height - 1)) {
+            join(i + screen_width);
+        }
+    }
+}
+
+void draw_circle(double x, double y, double radius, int colour)
+{
+    if (!may_draw()) {
+        return;
+    }
+    move_graphics_cursor(x, y);
+    const double a = radius;
+    const double b = radius * circle_aspect;
+    if (x + a + 0.5 < 0 || x - a - 0.5 > screen_width - 1 || y + b + 0.5 < 0 || y - b - 0.5 > screen_height - 1) {
+        return;  // wholly off the screen
+    }
+    const auto cx = static_cast<std::int64_t>(std::round(x));
+    const auto cy = static_cast<std::int64_t>(std::round(y));
+    const auto index = static_cast<std::uint8_t>(colour);
+
+    // One quarter of the outline in n steps of the angle: the vector (c, s) turns
+    // from (1, 0) by delta each step, in double precision, so the rounding of every
+    // step carries through to the next. The sine it reaches at the last step falls
+    // just short of 1 in size, so small circles come out a row flatter than the
+    // radius says (radius 3 reaches only 2 rows up and down).
+    const auto n = static_cast<std::int64_t>(std::floor(2 * std::numbers::pi * radius / 4 + 0.5));
+    if (n < 0) {
+        return;
+    }
+    const double delta = n == 0 ? 0.0 : (std::numbers::pi / 2) / static_cast<double>(n);
+    const double cos_delta = std::cos(delta);
+    const double sin_delta = std::sin(delta);
+    struct Offset {
+        std::int64_t dx, dy;
+    };
+    double c = 1;
+    double s = 0;
+    const auto offset = [&] {
+        return Offset{static_cast<std::int64_t>(std::floor(c * a + 0.5)),
+                      -static_cast<std::int64_t>(std::floor(-s * b + 0.5))};
+    };
+    const auto turn = [&] {
+        const double turned_c = c * cos_delta + s * sin_delta;
+        const double turned_s = s * cos_delta - c * sin_delta;
+        c = turned_c;
+        s = turned_s;
+    };
+    const auto plot_four = [&](Offset p) {
+        plot(cx + p.dx, cy + p.dy, index);
+        plot(cx - p.dx, cy + p.dy, index);
+        plot(cx - p.dx, cy - p.dy, index);
+        plot(cx + p.dx, cy - p.dy, index);
+    };
+
+    // Point 0 and point n always; a point between only when the point after it
+    // lies more than one pixel from the last point plotted.
+    Offset last = offset();
+    plot_four(last);
+    if (n == 0) {
+        return;
+    }
+    turn();
+    Offset current = offset();
+    for (std::int64_t k = 1; k < n; ++k) {
+        turn();
+        const Offset next = offset();
+        if (std::llabs(next.dx - last.dx) > 1 || std::llabs(next.dy - last.dy) > 1) {
+            plot_four(current);
+            last = current;
+        }
+        current = next;
+    }
+    plot_four(current);
+}
+
+void set_pixel(float x, float y, int colour)
+{
+    if (!may_draw()) {
+        return;
+    }
+    plot(to_pixel(x), to_pixel(y), static_cast<std::uint8_t>(colour));
+    move_graphics_cursor(x, y);
+}
+
+void capture_image(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer)
+{
+    if (!may_draw()) {
+        return;
+    }
+    const std::int64_t left = std::min(to_pixel(x1), to_pixel(x2));
+    const std::int64_t right = std::max(to_pixel(x1), to_pixel(x2));
+    const std::int64_t top = std::min(to_pixel(y1), to_pixel(y2));
+    const std::int64_t bottom = std::max(to_pixel(y1), to_pixel(y2));
+    if (!on_screen(left, top) || !on_screen(right, bottom)) {
+        raise_error(5);
+        return;
+    }
+    const std::int64_t width = right - left + 1;
+    const std::int64_t height = bottom - top + 1;
+    if (static_cast<std::int64_t>(buffer.size()) < width * height + 4) {
+        raise_error(5);
+        return;
+    }
+    const std::int64_t width_in_bits = width * 8;
+    buffer[0] = static_cast<std::uint8_t>(width_in_bits);
+    buffer[1] = static_cast<std::uint8_t>(width_in_bits >> 8);
+    buffer[2] = static_cast<std::uint8_t>(height);
+    buffer[3] = static_cast<std::uint8_t>(height >> 8);
+    std::size_t at = 4;
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        for (std::int64_t x = left; x <= right; ++x) {
+            buffer[at++] = screen.pixels[y * screen_width + x].load(relaxed);
+        }
+    }
+    move_graphics_cursor(x2, y2);
+}
+
+void put_image(float x, float y, std::span<const std::uint8_t> buffer)
+{
+    if (!may_draw()) {
+        return;
+    }
+    if (buffer.size() < 4) {
+        raise_error(5);
+        return;
+    }
+    const int width_in_bits = buffer[0] | buffer[1] << 8;
+    const int height = buffer[2] | buffer[3] << 8;
+    if (width_in_bits % 8 != 0) {
+        raise_error(5);
+        return;
+    }
+    const int width = width_in_bits / 8;
+    const std::int64_t left = to_pixel(x);
+    const std::int64_t top = to_pixel(y);
+    if (left < 0 || top < 0 || left + width - 1 > screen_width - 1 || top + height - 1 > screen_height - 1 ||
+        buffer.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 4) {
+        raise_error(5);
+        return;
+    }
+    const std::uint8_t* from = buffer.data() + 4;
+    for (std::int64_t row = top; row < top + height; ++row) {
+        std::atomic<std::uint8_t>* to = &screen.pixels[row * screen_width + left];
+        for (int column = 0; column < width; ++column) {
+            to[column].store(*from++, relaxed);
+        }
+    }
+}
+
+}  // namespace platform

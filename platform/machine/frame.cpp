@@ -1,0 +1,82 @@
+// The picture that the monitor shows, built from the screen memory through the
+// palette of this moment: the 320x200 screen as 2x2 frame pixels a pixel, the
+// text screen as 40x25 cells of 16x16 (the 8x16 glyph doubled in width).
+#include <algorithm>
+#include <bit>
+
+#include "platform/display.h"
+#include "platform/machine/screen.h"
+
+namespace platform::display {
+
+namespace {
+
+using machine::screen;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+static_assert(std::endian::native == std::endian::little,
+              "a frame pixel holds red, green, blue, 255 in memory order");
+
+void build_graphics(Frame& frame, const std::uint32_t (&colours)[256])
+{
+    for (int y = 0; y < machine::screen_height; ++y) {
+        std::uint32_t* row = &frame.pixel[2 * y * frame_width];
+        for (int x = 0; x < machine::screen_width; ++x) {
+            const std::uint32_t colour = colours[screen.pixels[y * machine::screen_width + x].load(relaxed)];
+            row[2 * x] = colour;
+            row[2 * x + 1] = colour;
+        }
+        std::copy(row, row + frame_width, row + frame_width);
+    }
+}
+
+// Attribute: foreground in bits 0-3, background in bits 4-6; bit 7 blinks the
+// character. Line input's cursor is an underline on the cell's two bottom rows,
+// in the cell's foreground colour, blinking with the text.
+void build_text(Frame& frame, const std::uint32_t (&colours)[256], bool blink_on)
+{
+    const int cursor_cell = screen.input_cursor_shown.load(relaxed) && blink_on ? screen.cursor_cell.load(relaxed) : -1;
+    for (int cell_row = 0; cell_row < machine::text_rows; ++cell_row) {
+        for (int cell_column = 0; cell_column < machine::text_columns; ++cell_column) {
+            const int i = cell_row * machine::text_columns + cell_column;
+            const std::uint16_t cell = screen.cells[i].load(relaxed);
+            const auto character = static_cast<std::uint8_t>(cell);
+            const auto attribute = static_cast<std::uint8_t>(cell >> 8);
+            const std::uint32_t foreground = colours[attribute & 15];
+            const std::uint32_t background = colours[attribute >> 4 & 7];
+            const bool hidden = (attribute & 128) != 0 && !blink_on;
+            const std::uint8_t* glyph = machine::font16[character];
+            for (int y = 0; y < 16; ++y) {
+                std::uint8_t bits = hidden ? 0 : glyph[y];
+                if (i == cursor_cell && y >= 14) {
+                    bits = 0xFF;
+                }
+                std::uint32_t* out = &frame.pixel[(16 * cell_row + y) * frame_width + 16 * cell_column];
+                for (int x = 0; x < 8; ++x) {
+                    const std::uint32_t colour = (bits & (0x80 >> x)) != 0 ? foreground : background;
+                    out[2 * x] = colour;
+                    out[2 * x + 1] = colour;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void build_frame(Frame& frame, bool blink_on)
+{
+    // A switch of screen mode waits until this build is finished.
+    const std::lock_guard lock(screen.switching);
+    std::uint32_t colours[256];
+    for (int entry = 0; entry < 256; ++entry) {
+        colours[entry] = machine::palette[entry].load(relaxed);
+    }
+    if (screen.mode.load(relaxed) == 13) {
+        build_graphics(frame, colours);
+    } else {
+        build_text(frame, colours, blink_on);
+    }
+}
+
+}  // namespace platform::display
