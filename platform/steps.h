@@ -11,14 +11,15 @@
 //         ENTER_ROUTINE;
 //         STEP(erase_creatures());
 //         STEP(score = score + 1);
-//         if (TEST(kills_since_police == 6)) {
+//         if (HOLDS(kills_since_police == 6)) {
 //             ...
 //
 // ENTER_ROUTINE makes a routine that is entered while an error waits for its
-// report do nothing. STEP runs one statement and then the check. TEST is a
+// report do nothing. STEP runs one statement and then the check. HOLDS is a
 // step that decides whether the steps it guards run: when its own evaluation
 // raised the error (an index outside an array), the test counts as holding once
 // the player has chosen to go on. With the flag down, a check costs one load.
+// (The test's marker is HOLDS, not TEST, which the test framework's macro takes.)
 #pragma once
 
 #include <atomic>
@@ -69,4 +70,4 @@ inline bool after_test(bool holds, int step_line)
         ::platform::after_step(__LINE__);    \
     } while (0)
 
-#define TEST(...) (::platform::after_test(static_cast<bool>(__VA_ARGS__), __LINE__))
+#define HOLDS(...) (::platform::after_test(static_cast<bool>(__VA_ARGS__), __LINE__))
