@@ -26,8 +26,8 @@ void draw_title()
     STEP(draw_line(87, 28, 99, 30, 1, LineKind::filled_box));
     // O
     STEP(draw_circle(128, 45, 19, 1));
-    STEP(draw_line(115, 38, 115, 52, 1));
-    STEP(draw_line(141, 38, 141, 52, 1));
+    STEP(draw_line(113, 38, 113, 52, 1));
+    STEP(draw_line(143, 38, 143, 52, 1));
     // R: serifs of the stem and of the leg
     STEP(draw_line(156, 28, 168, 30, 1, LineKind::filled_box));
     STEP(draw_line(156, 59, 168, 61, 1, LineKind::filled_box));
@@ -76,15 +76,15 @@ draw_menu:
     // One key a pass, without waiting; every key but 1, 2 and 3 is used up.
     for (;;) {
         STEP(menu_key = read_key());
-        if (TEST(strings_equal(menu_key, "1"))) {
+        if (HOLDS(strings_equal(menu_key, "1"))) {
             break;
         }
-        if (TEST(strings_equal(menu_key, "2"))) {
+        if (HOLDS(strings_equal(menu_key, "2"))) {
             STEP(score = 0);
             STEP(show_top_ten());
             goto draw_menu;
         }
-        if (TEST(strings_equal(menu_key, "3"))) {
+        if (HOLDS(strings_equal(menu_key, "3"))) {
             STEP(show_disclaimer_and_quit());
         }
     }
@@ -108,7 +108,7 @@ draw_menu:
 
     do {
         STEP(menu_key = read_key());
-    } while (!TEST(strings_equal(menu_key, char_string(13))));
+    } while (!HOLDS(strings_equal(menu_key, char_string(13))));
 
     STEP(set_screen_mode(MODE_GRAPHICS));
     STEP(clear_screen());

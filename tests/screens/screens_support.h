@@ -1,0 +1,163 @@
+// What the tests of the screens share: files of the program's folder, the
+// top-ten table's bytes, and the text of the screens.
+#pragma once
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace screens_test {
+
+namespace fs = std::filesystem;
+using platform::Text;
+namespace headless = platform::headless;
+
+inline void write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// The table as the game writes it: a name line and a score line of the
+// number's text and a blank for each entry, every line ended by CR LF.
+struct Entry {
+    std::string name;
+    std::string score_text;  // " 57", "-3", " 1.234568E+07"
+};
+
+inline std::string table_bytes(const std::vector<Entry>& entries)
+{
+    std::string bytes;
+    for (const Entry& entry : entries) {
+        bytes += entry.name + "\r\n" + entry.score_text + " \r\n";
+    }
+    return bytes;
+}
+
+// Ten entries NAME1 .. NAME10 with the given whole scores.
+inline std::vector<Entry> numbered_entries(const std::vector<int>& scores)
+{
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        const int score = scores[i];
+        entries.push_back({"NAME" + std::to_string(i + 1),
+                           score < 0 ? std::to_string(score) : " " + std::to_string(score)});
+    }
+    return entries;
+}
+
+// A text row of the 40-column text screen with its trailing blanks cut.
+inline std::string trimmed_row(const headless::Session& session, int row)
+{
+    std::string text = session.text_row(row);
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+inline std::string padded(std::string text)
+{
+    text.resize(40, ' ');
+    return text;
+}
+
+// Every pixel of the 320x200 screen, row by row.
+inline std::vector<std::uint8_t> screen_pixels(const headless::Session& session)
+{
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(320 * 200);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            pixels.push_back(session.pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+// Write protection that holds for the superuser too: the file system's
+// immutable flag where it has one, else the permission bits. False when
+// neither takes effect.
+inline bool set_write_protected(const fs::path& path, bool protect)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = protect ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) {
+                close(fd);
+                return true;
+            }
+        }
+        close(fd);
+    }
+    if (getuid() == 0) {
+        return false;
+    }
+    const bool folder = fs::is_directory(path);
+    const mode_t mode = protect ? (folder ? 0555 : 0444) : (folder ? 0755 : 0644);
+    return chmod(path.c_str(), mode) == 0;
+}
+
+// Takes the protection off again when the test ends, before the session removes
+// its folder.
+class WriteProtection {
+public:
+    explicit WriteProtection(fs::path path) : path_(std::move(path)), held_(set_write_protected(path_, true)) {}
+    ~WriteProtection()
+    {
+        if (held_) {
+            set_write_protected(path_, false);
+        }
+    }
+    WriteProtection(const WriteProtection&) = delete;
+    WriteProtection& operator=(const WriteProtection&) = delete;
+    bool held() const { return held_; }
+
+private:
+    fs::path path_;
+    bool held_;
+};
+
+inline std::string shipped_table()
+{
+    const char* source = std::getenv("VORPEX_SOURCE_DIR");
+    return read_file(fs::path(source != nullptr ? source : ".") / "data" / "SCORES.DAT");
+}
+
+inline std::vector<int> report_numbers(const headless::Session& session)
+{
+    std::vector<int> numbers;
+    for (const auto& report : session.reports()) {
+        numbers.push_back(report.number);
+    }
+    return numbers;
+}
+
+}  // namespace screens_test

@@ -1,0 +1,543 @@
+// The top-ten table: the rank rule, the name prompt, the file's bytes, the
+// table screen, and the table file that is missing, short or cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gameplay/game_state.h"
+#include "screens/screens.h"
+#include "tests/screens/screens_support.h"
+
+namespace {
+
+using namespace screens_test;
+using headless::Key;
+using namespace platform::literals;
+
+// The table after a game: on the text screen of 40 columns that follows the
+// 320x200 screen.
+void table_on_text_screen()
+{
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_screen_mode(platform::MODE_TEXT);
+    show_top_ten();
+}
+
+const std::string congratulation = Text("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437);
+
+std::string table_row_text(const Entry& entry)
+{
+    std::string row = entry.name;
+    row.resize(29, ' ');
+    return padded(row + entry.score_text + " ");
+}
+
+// The table screen as it shows entries whose names and scores fit their columns.
+void expect_table_screen(const headless::Session& session, const std::vector<Entry>& entries)
+{
+    EXPECT_EQ(session.text_row(3), padded("         10 PARASTA KAAHARIA"));
+    EXPECT_EQ(session.text_row(5), padded(" NIMI                         PISTEET"));
+    for (int k = 1; k <= 10; ++k) {
+        EXPECT_EQ(session.text_row(k + 6), table_row_text(entries[k - 1])) << "entry " << k;
+        EXPECT_EQ(session.cell_attribute(k + 6, 30), 8) << "entry " << k;
+    }
+}
+
+class TopTen : public ::testing::Test {
+protected:
+    fs::path table_path() const { return session.program_folder() / "SCORES.DAT"; }
+
+    void start_table(float game_score, const std::string& table)
+    {
+        write_file(table_path(), table);
+        start_table(game_score);
+    }
+    void start_table(float game_score)
+    {
+        score = game_score;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+    }
+    // Types the name and Enter at the prompt; the table then waits for Enter.
+    void enter_name(std::string_view name)
+    {
+        session.type(name);
+        session.tap(Key::enter);
+        session.run_until_key_wait();
+    }
+    void close_table()
+    {
+        session.tap(Key::enter);
+        session.run_until_end();
+        EXPECT_TRUE(session.ended());
+    }
+
+    headless::Session session;
+};
+
+struct RankCase {
+    const char* label;
+    std::vector<int> stored;
+    float score;
+    int rank;  // 0: no entry
+};
+
+TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
+{
+    const std::vector<int> descending = {500, 400, 300, 200, 100, 90, 80, 70, 60, 50};
+    const RankCase cases[] = {
+        {"every stored score above", descending, 10, 0},
+        {"above every stored score", descending, 1000, 1},
+        {"equal to the second", descending, 400, 2},
+        {"between the second and the third", descending, 350, 3},
+        {"equal to the last", descending, 50, 10},
+        {"not in descending order", {10, 50, 40, 30, 20, 15, 14, 13, 12, 11}, 20, 1},
+        {"equal scores: the first of them", {500, 400, 400, 400, 100, 90, 80, 70, 60, 50}, 400, 2},
+        {"the menu's 0 and an entry of 0", {500, 400, 300, 0, 200, 100, 90, 80, 70, 60}, 0, 4},
+        {"a negative entry", {5, 4, 3, 2, 1, 1, 1, 1, 1, -3}, 0, 10},
+    };
+    for (const RankCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        headless::Session session;
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        std::vector<Entry> entries = numbered_entries(c.stored);
+        write_file(path, table_bytes(entries));
+        score = c.score;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        if (c.rank == 0) {
+            expect_table_screen(session, entries);
+            EXPECT_EQ(read_file(path), table_bytes(entries));
+        } else {
+            EXPECT_EQ(session.text_row(1), padded(congratulation + " " + std::to_string(c.rank) + " "));
+            EXPECT_EQ(trimmed_row(session, 2), "NIMESI:");
+            session.type("UUSI");
+            session.tap(Key::enter);
+            session.run_until_key_wait();
+            entries[static_cast<std::size_t>(c.rank - 1)] = {
+                "UUSI", std::string(c.score < 0 ? "" : " ") + std::to_string(static_cast<int>(c.score))};
+            EXPECT_EQ(read_file(path), table_bytes(entries));
+            expect_table_screen(session, entries);
+        }
+        session.tap(Key::enter);
+        session.run_until_end();
+        EXPECT_TRUE(session.ended());
+        EXPECT_TRUE(session.reports().empty());
+        EXPECT_FALSE(fs::exists(session.program_folder() / "SCORES.NEW"));
+    }
+}
+
+TEST_F(TopTen, ThePromptStandsOnRowTwoAndTheNameFollowsItFromColumnEight)
+{
+    start_table(1000, table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})));
+    EXPECT_EQ(session.text_row(1), padded(congratulation + " 1 "));
+    EXPECT_EQ(session.text_row(2).substr(0, 7), "NIMESI:");
+    EXPECT_EQ(session.cell_attribute(2, 1), 8);
+    session.type("ab");
+    session.run_until_key_wait();
+    EXPECT_EQ(session.cell_char(2, 8), 'a');
+    EXPECT_EQ(session.cell_char(2, 9), 'b');
+    session.tap(Key::enter);
+    session.run_until_key_wait();
+    close_table();
+}
+
+TEST(TopTenTable, VumoInAnyCaseBecomesJarpButNotWithABlankBesideIt)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"vumo", "JARP"}, {"VUMO", "JARP"}, {"Vumo", "JARP"}, {"vUmO", "JARP"},
+        {" vumo", " vumo"}, {"vumo ", "vumo "}, {"vumox", "vumox"}, {"jarp", "jarp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        headless::Session session;
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        std::vector<Entry> entries = numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+        write_file(path, table_bytes(entries));
+        score = 100;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        session.type(c.typed);
+        session.tap(Key::enter);
+        session.run_until_key_wait();
+        entries[0] = {c.stored, " 100"};
+        EXPECT_EQ(read_file(path), table_bytes(entries));
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
+}
+
+TEST_F(TopTen, TheRewriteWritesTheNamesAsTypedAndTheScoresAsTheirTexts)
+{
+    // Entry 3 has an empty name; entry 4 a negative score.
+    const std::string table = "ALPHA\r\n 900 \r\n"
+                              "BETA\r\n 57 \r\n"
+                              "\r\n 0 \r\n"
+                              "DELTA\r\n-3 \r\n"
+                              "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
+    start_table(500, table);
+    enter_name("  Anna K  ");
+    const std::string rewritten = "ALPHA\r\n 900 \r\n"
+                                  "  Anna K  \r\n 500 \r\n"
+                                  "\r\n 0 \r\n"
+                                  "DELTA\r\n-3 \r\n"
+                                  "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
+    EXPECT_EQ(read_file(table_path()), rewritten);
+    // The blanks around the name are gone once it has been read back.
+    EXPECT_EQ(trimmed_row(session, 8), "Anna K                        500");
+    EXPECT_EQ(trimmed_row(session, 9), "                              0");
+    EXPECT_EQ(trimmed_row(session, 10), "DELTA                        -3");
+    close_table();
+}
+
+TEST(TopTenTable, ScoreLinesHaveTheExactBytesOfTheirNumberTexts)
+{
+    const struct {
+        float score;
+        std::string line;
+    } cases[] = {
+        {57, "\x20\x35\x37\x20\x0D\x0A"},
+        {0, "\x20\x30\x20\x0D\x0A"},
+        {-3, "\x2D\x33\x20\x0D\x0A"},
+        {12345678, "\x20\x31\x2E\x32\x33\x34\x35\x36\x38\x45\x2B\x30\x37\x20\x0D\x0A"},
+        {9999999, " 9999999 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        headless::Session session;
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        // Every stored score below the game's: entry 1 is replaced.
+        write_file(path, table_bytes(numbered_entries({-9, -9, -9, -9, -9, -9, -9, -9, -9, -9})));
+        score = c.score;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        session.tap(Key::enter);  // an empty name
+        session.run_until_key_wait();
+        const std::string bytes = read_file(path);
+        EXPECT_EQ(bytes.substr(0, 2 + c.line.size()), "\r\n" + c.line);  // the empty name: 0D 0A alone
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
+}
+
+TEST(TopTenTable, ALargeScoreStandsBelowItsEntryAndReadsBackAsTheNearestSingle)
+{
+    const fs::path folder = fs::temp_directory_path() / ("vorpex-table-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    {
+        headless::Options options;
+        options.program_folder = folder;
+        headless::Session session(options);
+        std::vector<Entry> entries = numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+        entries[1].name = "BETA";
+        write_file(folder / "SCORES.DAT", table_bytes(entries));
+        score = 12345678;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        session.tap(Key::enter);
+        session.run_until_key_wait();
+        // " 1.234568E+07 " does not fit from column 30: it starts row 8, where
+        // entry 2's name is then printed over its first four characters.
+        EXPECT_EQ(trimmed_row(session, 7), "");
+        EXPECT_EQ(session.text_row(8), padded("BETA34568E+07" + std::string(16, ' ') + " 8 "));
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
+    {
+        headless::Options options;
+        options.program_folder = folder;
+        headless::Session session(options);
+        Text name = "x";
+        platform::open_file("SCORES.DAT", platform::FileMode::input, 1);
+        platform::input_text_field(1, name);
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(platform::input_number_field(1), 12345680.0f);
+        platform::close_files();
+        EXPECT_TRUE(session.reports().empty());
+    }
+    // Written again, the number gives the same line.
+    {
+        headless::Options options;
+        options.program_folder = folder;
+        headless::Session session(options);
+        score = 12345680;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        session.tap(Key::enter);
+        session.run_until_key_wait();
+        EXPECT_EQ(read_file(folder / "SCORES.DAT").substr(0, 18), "\r\n 1.234568E+07 \r\n");
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
+    fs::remove_all(folder);
+}
+
+TEST_F(TopTen, LongNamesArePrintedOverByTheirScoresAndRunOnToTheNextRow)
+{
+    const std::string name35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";
+    const std::string name45 = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI";
+    std::vector<Entry> entries = numbered_entries({57, 8, 7, 6, 5, 4, 3, 2, 1, 1});
+    entries[0].name = name35;
+    entries[9].name = name45;
+    start_table(-1, table_bytes(entries));
+    EXPECT_EQ(session.text_row(7), padded(name35.substr(0, 29) + " 57 " + name35.substr(33)));
+    EXPECT_EQ(session.text_row(16), name45.substr(0, 29) + " 1 " + name45.substr(32, 8));
+    EXPECT_EQ(session.text_row(17), padded(name45.substr(40)));
+    close_table();
+}
+
+TEST_F(TopTen, AMissingFileIsReportedThenMadeAnewWithTheNewEntryFirst)
+{
+    start_table(0);
+    std::vector<int> expected = {53};
+    expected.insert(expected.end(), 20, 52);
+    EXPECT_EQ(report_numbers(session), expected);
+    EXPECT_EQ(session.text_row(1), padded(congratulation + " 1 "));
+    enter_name("EKA");
+    std::string made = "EKA\r\n 0 \r\n";
+    for (int k = 2; k <= 10; ++k) {
+        made += "\r\n 0 \r\n";
+    }
+    EXPECT_EQ(read_file(table_path()), made);
+    EXPECT_EQ(report_numbers(session), expected);
+    EXPECT_EQ(trimmed_row(session, 7), "EKA                           0");
+    close_table();
+}
+
+TEST_F(TopTen, AShortFileReportsEachMissingFieldAndIsRewrittenWhole)
+{
+    start_table(100, table_bytes(numbered_entries({500, 400, 300})));
+    EXPECT_EQ(report_numbers(session), std::vector<int>(14, 62));
+    EXPECT_EQ(session.text_row(1), padded(congratulation + " 4 "));
+    enter_name("NELJA");
+    std::vector<Entry> entries = numbered_entries({500, 400, 300});
+    entries.push_back({"NELJA", " 100"});
+    while (entries.size() < 10) {
+        entries.push_back({"", " 0"});
+    }
+    EXPECT_EQ(read_file(table_path()), table_bytes(entries));
+    close_table();
+}
+
+TEST_F(TopTen, LinesAfterTheTwentiethAreIgnoredAndARewriteLeavesTwenty)
+{
+    std::vector<Entry> entries = numbered_entries({12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+    start_table(100, table_bytes(entries));
+    enter_name("UUSI");
+    entries.resize(10);
+    entries[0] = {"UUSI", " 100"};
+    EXPECT_EQ(read_file(table_path()), table_bytes(entries));
+    close_table();
+    EXPECT_TRUE(session.reports().empty());
+}
+
+TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
+{
+    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    write_file(table_path(), table);
+    WriteProtection protection(table_path());
+    if (!protection.held()) {
+        GTEST_SKIP() << "no write protection on this file system";
+    }
+    start_table(100);
+    enter_name("UUSI");
+    EXPECT_EQ(report_numbers(session), std::vector<int>{70});
+    EXPECT_EQ(read_file(table_path()), table);
+    expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    close_table();
+}
+
+TEST_F(TopTen, AFolderThatCannotBeWrittenIsReportedAndTheTableKept)
+{
+    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    write_file(table_path(), table);
+    WriteProtection protection(session.program_folder());
+    if (!protection.held()) {
+        GTEST_SKIP() << "no write protection on this file system";
+    }
+    start_table(100);
+    enter_name("UUSI");
+    std::vector<int> expected = {70};
+    expected.insert(expected.end(), 20, 52);
+    EXPECT_EQ(report_numbers(session), expected);
+    EXPECT_EQ(read_file(table_path()), table);
+    expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    close_table();
+}
+
+TEST_F(TopTen, AFullDiskDuringTheRewriteLeavesTheOldTable)
+{
+    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    write_file(table_path(), table);
+    // The new table goes to a device on which every write fails for want of room.
+    fs::create_symlink("/dev/full", session.program_folder() / "SCORES.NEW");
+    start_table(100);
+    enter_name("UUSI");
+    EXPECT_EQ(report_numbers(session), std::vector<int>(20, 75));
+    EXPECT_EQ(read_file(table_path()), table);
+    EXPECT_TRUE(fs::is_symlink(session.program_folder() / "SCORES.NEW"));
+    close_table();
+}
+
+TEST_F(TopTen, EndingTheProgramAtAFailedWriteLeavesTheOldTable)
+{
+    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    write_file(table_path(), table);
+    fs::create_symlink("/dev/full", session.program_folder() / "SCORES.NEW");
+    start_table(100);
+    session.answer_reports(false);
+    session.type("UUSI");
+    session.tap(Key::enter);
+    session.run_until_end();
+    EXPECT_EQ(report_numbers(session), std::vector<int>{75});
+    EXPECT_EQ(session.exit_code(), 0);
+    EXPECT_EQ(read_file(table_path()), table);
+}
+
+// Names that would not read back as one field are written so that they do; the
+// entries after them stay as they were.
+TEST(TopTenTable, NamesTheFileCannotHoldAsTypedReadBackWithoutSplittingTheTable)
+{
+    const struct {
+        const char* label;
+        std::string typed;
+        std::string line;   // the name's line in the file, without CR LF
+        std::string shown;  // the name as read back
+    } cases[] = {
+        {"a comma, typed inside quotes", "\"A,B\"", "\"A,B\"", "A,B"},
+        {"a comma and blanks", "\"  Matti, Liisa \"", "\"  Matti, Liisa \"", "  Matti, Liisa"},
+        {"a double quote first after blanks", "  \"QUOTE", "\"  QUOTE\"", "  QUOTE"},
+        {"the byte 26", "AB\x1A" "CD", "ABCD", "ABCD"},
+        {"a double quote inside: kept", "AB\"C", "AB\"C", "AB\"C"},
+        {"blanks around: kept as typed", " ANNA ", " ANNA ", "ANNA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        headless::Session session;
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        std::vector<Entry> entries = numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+        write_file(path, table_bytes(entries));
+        score = 100;
+        // The table is shown twice: after the rewrite, and read once more.
+        session.start([] {
+            table_on_text_screen();
+            score = -1;
+            show_top_ten();
+        });
+        session.run_until_key_wait();
+        session.type(c.typed);
+        session.tap(Key::enter);
+        session.run_until_key_wait();
+        const std::string bytes = read_file(path);
+        std::vector<Entry> written = entries;
+        written[0] = {c.line, " 100"};
+        EXPECT_EQ(bytes, table_bytes(written));
+        std::vector<Entry> shown = entries;
+        shown[0] = {c.shown, " 100"};
+        // A shown name keeps the blanks inside quotes but the screen cuts none.
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::string first = c.shown;
+            first.resize(29, ' ');
+            EXPECT_EQ(session.text_row(7), padded(first + " 100 "));
+            for (int k = 2; k <= 10; ++k) {
+                EXPECT_EQ(session.text_row(k + 6), table_row_text(entries[static_cast<std::size_t>(k - 1)]));
+            }
+            session.tap(Key::enter);
+            if (pass == 1) {
+                session.run_until_key_wait();
+            }
+        }
+        session.run_until_end();
+        EXPECT_TRUE(session.reports().empty());
+        EXPECT_EQ(read_file(path), bytes);
+    }
+}
+
+// check_score_file: the folder named in C:\VOXPATH.TXT, and its table.
+class ScoreFileCheck : public ::testing::Test {
+protected:
+    ScoreFileCheck()
+        : drive(fs::temp_directory_path() / ("vorpex-drive-" + std::to_string(getpid()))),
+          game_folder(drive / "PELIT" / "VORPEX")
+    {
+        fs::create_directories(game_folder);
+        write_file(drive / "VOXPATH.TXT", "C:\\PELIT\\VORPEX\r\n");
+    }
+    ~ScoreFileCheck() override { fs::remove_all(drive); }
+
+    headless::Options options() const
+    {
+        headless::Options o;
+        o.drive_root = drive;
+        return o;
+    }
+
+    fs::path drive;
+    fs::path game_folder;
+};
+
+TEST_F(ScoreFileCheck, ATableInTheNamedFolderIsLeftAndThatFolderIsMadeCurrent)
+{
+    const std::vector<Entry> entries = numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 1});
+    write_file(game_folder / "SCORES.DAT", table_bytes(entries));
+    headless::Session session(options());
+    score = -1;
+    session.start([] {
+        platform::set_screen_mode(platform::MODE_GRAPHICS);
+        platform::set_screen_mode(platform::MODE_TEXT);
+        check_score_file();
+        show_top_ten();  // reads SCORES.DAT of the folder now current
+    });
+    session.run_until_key_wait();
+    expect_table_screen(session, entries);
+    EXPECT_TRUE(session.reports().empty());
+    session.tap(Key::enter);
+    session.run_until_end();
+    EXPECT_TRUE(fs::exists(game_folder / "SCORES.DAT"));
+}
+
+TEST_F(ScoreFileCheck, AnEmptyTableIsReportedOnScreenDeletedAndTheProgramEnds)
+{
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {{"empty", ""}, {"the byte 26 first", "\x1A" "NAME1\r\n 9 \r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_file(game_folder / "SCORES.DAT", c.bytes);
+        headless::Session session(options());
+        session.start([] {
+            platform::set_screen_mode(platform::MODE_GRAPHICS);
+            check_score_file();
+            platform::print_text("NOT ENDED", true);
+        });
+        session.run_until_end();
+        EXPECT_TRUE(session.ended());
+        EXPECT_EQ(session.exit_code(), 0);
+        EXPECT_EQ(session.screen_mode(), platform::MODE_TEXT);
+        EXPECT_EQ(session.text_row(1), padded(Text("EN LÖYDÄ -SCORES.DAT- TIEDOSTOA."_cp437)));
+        EXPECT_EQ(session.cell_attribute(1, 1), 4);
+        EXPECT_EQ(trimmed_row(session, 2), "");
+        EXPECT_FALSE(fs::exists(game_folder / "SCORES.DAT"));
+        EXPECT_TRUE(session.reports().empty());
+    }
+}
+
+TEST_F(ScoreFileCheck, AMissingPathFileIsReported)
+{
+    fs::remove(drive / "VOXPATH.TXT");
+    headless::Session session(options());
+    session.answer_reports(false);
+    session.start(check_score_file);
+    session.run_until_end();
+    ASSERT_FALSE(session.reports().empty());
+    EXPECT_EQ(session.reports().front().number, 53);
+}
+
+}  // namespace
