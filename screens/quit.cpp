@@ -26,13 +26,13 @@ void show_disclaimer_and_quit()
     STEP(print_line("(PAINA J)"));
     do {
         STEP(quit_key = read_key());
-    } while (!TEST(strings_equal(quit_key, "j") || strings_equal(quit_key, "J")));
+    } while (!HOLDS(strings_equal(quit_key, "j") || strings_equal(quit_key, "J")));
     STEP(clear_screen());
     STEP(print_line("Vorpex"));
     STEP(print_line(""));
     STEP(print_line("Tehnyt ZORKKELI 1998"));
     do {
         STEP(quit_key = read_key());
-    } while (!TEST(strings_equal(quit_key, char_string(13))));
+    } while (!HOLDS(strings_equal(quit_key, char_string(13))));
     STEP(end_program());
 }

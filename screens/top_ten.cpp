@@ -72,19 +72,19 @@ void show_top_ten()
     STEP(set_text_color(8));
 
     for (table_row = 1; table_row <= 10; table_row = table_row + 1) {
-        if (TEST(score >= top_scores(table_row))) {
+        if (HOLDS(score >= top_scores(table_row))) {
             STEP(new_rank = table_row);
             break;
         }
     }
 
-    if (TEST(new_rank > 0)) {
+    if (HOLDS(new_rank > 0)) {
         STEP(clear_screen());
         STEP(print_item("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437); print_item(concat_strings(number_to_text(new_rank), " "));
              end_line());
         STEP(print_item("NIMESI:"));
         STEP(input_line(player_name, true));
-        if (TEST(strings_equal(upper_case(player_name), "VUMO"))) {
+        if (HOLDS(strings_equal(upper_case(player_name), "VUMO"))) {
             STEP(player_name = "JARP");
         }
         STEP(top_scores(new_rank) = score);
@@ -96,15 +96,15 @@ void show_top_ten()
         STEP(new_table_complete = 1);
         STEP(open_file(new_top_ten_file, FileMode::output, 1));
         for (table_row = 1; table_row <= 10; table_row = table_row + 1) {
-            if (TEST((print_to_file(1, name_line(top_names(table_row)), false, true), false))) {
+            if (HOLDS((print_to_file(1, name_line(top_names(table_row)), false, true), false))) {
                 STEP(new_table_complete = 0);
             }
-            if (TEST((print_to_file(1, number_to_text(top_scores(table_row)), true, true), false))) {
+            if (HOLDS((print_to_file(1, number_to_text(top_scores(table_row)), true, true), false))) {
                 STEP(new_table_complete = 0);
             }
         }
         STEP(close_files());
-        if (TEST(new_table_complete == 1)) {
+        if (HOLDS(new_table_complete == 1)) {
             STEP(rename_file(new_top_ten_file, top_ten_file));
         }
     }
@@ -127,7 +127,7 @@ void show_top_ten()
 
     do {
         STEP(table_key = read_key());
-    } while (!TEST(strings_equal(table_key, char_string(13))));
+    } while (!HOLDS(strings_equal(table_key, char_string(13))));
 }
 
 void check_score_file()
@@ -139,7 +139,7 @@ void check_score_file()
     STEP(close_files());
     STEP(change_directory(install_folder));
     STEP(open_file(top_ten_file, FileMode::input, 1));
-    if (TEST(at_end_of_file(1))) {
+    if (HOLDS(at_end_of_file(1))) {
         STEP(set_screen_mode(MODE_TEXT));
         STEP(clear_screen());
         STEP(set_text_color(4));
