@@ -27,46 +27,46 @@ void read_keyboard()
         STEP(key_text = read_key());
         STEP(key_text = upper_case(key_text));
         STEP(typed_text = concat_strings(typed_text, key_text));
-        if (TEST(strings_equal(typed_text, cheat_word))) {
+        if (HOLDS(strings_equal(typed_text, cheat_word))) {
             STEP(creature_count = 0);
             STEP(typed_text = "");
         }
         STEP(scan_code = static_cast<float>(read_port(PORT_KEYBOARD_DATA)));
-        if (TEST(scan_code == SCAN_LEFT)) {
+        if (HOLDS(scan_code == SCAN_LEFT)) {
             STEP(erase_car());
             STEP(heading = heading - turn_step);
             STEP(erased_by_turn = 1);
             break;
         }
-        if (TEST(scan_code == SCAN_RIGHT)) {
+        if (HOLDS(scan_code == SCAN_RIGHT)) {
             STEP(erase_car());
             STEP(heading = heading + turn_step);
             STEP(erased_by_turn = 1);
             break;
         }
-        if (TEST(scan_code == SCAN_UP)) {
+        if (HOLDS(scan_code == SCAN_UP)) {
             STEP(move_delay = 0);
             break;
         }
         // When the restart fails and the player goes on, the pass goes on as if
         // Escape had not been pressed.
-        if (TEST(strings_equal(key_text, char_string(27)))) {
+        if (HOLDS(strings_equal(key_text, char_string(27)))) {
             STEP(run_program(own_executable));
         }
         // The key that ends the pause is dropped.
-        if (TEST(strings_equal(key_text, "P"))) {
-            while (TEST(strings_equal(read_key(), ""))) {
+        if (HOLDS(strings_equal(key_text, "P"))) {
+            while (HOLDS(strings_equal(read_key(), ""))) {
             }
         }
-        if (TEST(play_started != 0)) {
+        if (HOLDS(play_started != 0)) {
             break;
         }
     }
 
-    if (TEST(play_started == 0)) {
+    if (HOLDS(play_started == 0)) {
         STEP(play_started = 1);
     }
     // Whatever else was typed during the frame is dropped.
-    while (TEST(!strings_equal(read_key(), ""))) {
+    while (HOLDS(!strings_equal(read_key(), ""))) {
     }
 }

@@ -13,16 +13,16 @@ void read_mode_word()
     ENTER_ROUTINE;
     Text upper_command;
     STEP(upper_command = upper_case(command_line()));
-    if (TEST(strings_equal(upper_command, "GLIMMERFOXTAD"))) {
+    if (HOLDS(strings_equal(upper_command, "GLIMMERFOXTAD"))) {
         STEP(game_mode = MODE_ONE_POLICE);
     }
-    if (TEST(strings_equal(upper_command, "PLONKWHISTLE"))) {
+    if (HOLDS(strings_equal(upper_command, "PLONKWHISTLE"))) {
         STEP(game_mode = MODE_FIFTY_POINTS);
     }
-    if (TEST(strings_equal(upper_command, "DRUMBLEQUOIT"))) {
+    if (HOLDS(strings_equal(upper_command, "DRUMBLEQUOIT"))) {
         STEP(game_mode = MODE_BOMB_EVERY_KILL);
     }
-    if (TEST(strings_equal(upper_command, "VIRBLE"))) {
+    if (HOLDS(strings_equal(upper_command, "VIRBLE"))) {
         STEP(game_mode = MODE_NO_POLICE);
     }
 }

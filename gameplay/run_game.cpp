@@ -35,9 +35,9 @@ void run_game()
         STEP(delay_seconds(0.02));
         STEP(read_keyboard());
         STEP(move_creatures());
-        if (TEST(move_delay == standing_delay)) {
+        if (HOLDS(move_delay == standing_delay)) {
             // The car has not been started: a turn in read_keyboard has erased it already.
-            if (TEST(erased_by_turn == 1)) {
+            if (HOLDS(erased_by_turn == 1)) {
                 STEP(erased_by_turn = 0);
             } else {
                 STEP(erase_car());
@@ -47,7 +47,7 @@ void run_game()
 
         // The car's step, in every frame once it has been started.
         STEP(move_tick = move_tick + 1);
-        if (TEST(move_tick >= move_delay)) {
+        if (HOLDS(move_tick >= move_delay)) {
             STEP(move_tick = 0);
         }
         STEP(erase_car());
@@ -58,28 +58,28 @@ void run_game()
         STEP(compute_car_points());
         // At a wall only the axis that a front corner has pushed through is put
         // back, so the car slides along it; the points are not computed again.
-        if (TEST(corner1_x <= 12)) {
+        if (HOLDS(corner1_x <= 12)) {
             STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
         }
-        if (TEST(corner1_y <= 9)) {
+        if (HOLDS(corner1_y <= 9)) {
             STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
         }
-        if (TEST(corner2_x <= 12)) {
+        if (HOLDS(corner2_x <= 12)) {
             STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
         }
-        if (TEST(corner2_y <= 9)) {
+        if (HOLDS(corner2_y <= 9)) {
             STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
         }
-        if (TEST(corner1_x >= 300)) {
+        if (HOLDS(corner1_x >= 300)) {
             STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
         }
-        if (TEST(corner1_y >= 178)) {
+        if (HOLDS(corner1_y >= 178)) {
             STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
         }
-        if (TEST(corner2_x >= 300)) {
+        if (HOLDS(corner2_x >= 300)) {
             STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
         }
-        if (TEST(corner2_y >= 178)) {
+        if (HOLDS(corner2_y >= 178)) {
             STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
         }
         STEP(check_collisions());

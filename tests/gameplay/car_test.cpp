@@ -1,0 +1,237 @@
+// The car: its points from centre and heading, its drawing and its erasing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "gameplay/game_state.h"
+#include "gameplay/gameplay.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+
+namespace {
+
+using platform::headless::Session;
+
+struct Point {
+    const char* name;
+    const float* x;
+    const float* y;
+    double expected_x;
+    double expected_y;
+};
+
+void expect_points(const Point* points, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point& point = points[i];
+        EXPECT_NEAR(*point.x, point.expected_x, 0.000005) << point.name << " x";
+        EXPECT_NEAR(*point.y, point.expected_y, 0.000005) << point.name << " y";
+    }
+}
+
+void place_car(std::int16_t x, std::int16_t y, float car_heading)
+{
+    car = CarPosition{x, y, 0};
+    heading = car_heading;
+}
+
+TEST(CarPoints, AtTheStartHeadingFromTheStartCentre)
+{
+    Session session;
+    platform::set_extended_precision();
+    place_car(100, 50, 0.1f);
+    compute_car_points();
+    const Point points[] = {
+        {"step point", &step_x, &step_y, 104.91634, 49.45351},
+        {"corner 1", &corner1_x, &corner1_y, 116.91507, 51.29784},
+        {"corner 2", &corner2_x, &corner2_y, 113.00232, 41.62517},
+        {"corner 3", &corner3_x, &corner3_y, 85.43289, 56.70152},
+        {"corner 4", &corner4_x, &corner4_y, 83.56443, 46.67797},
+        {"cabin 1", &cabin1_x, &cabin1_y, 102.69273, 42.36081},
+        {"cabin 2", &cabin2_x, &cabin2_y, 91.83737, 44.82625},
+        {"cabin 3", &cabin3_x, &cabin3_y, 104.95375, 55.06123},
+        {"cabin 4", &cabin4_x, &cabin4_y, 95.60830, 55.54314},
+    };
+    expect_points(points, std::size(points));
+
+    // The same centre and heading give the same values again.
+    const float first_step_x = step_x;
+    const float first_cabin4_y = cabin4_y;
+    compute_car_points();
+    EXPECT_EQ(step_x, first_step_x);
+    EXPECT_EQ(cabin4_y, first_cabin4_y);
+}
+
+TEST(CarPoints, AtHeadingZeroTheFrontCornerLiesExactlyOnTheAxis)
+{
+    Session session;
+    platform::set_extended_precision();
+    place_car(100, 50, 0.0f);
+    compute_car_points();
+    const Point points[] = {
+        {"step point", &step_x, &step_y, 104.80085, 49.16175},
+        {"corner 2", &corner2_x, &corner2_y, 111.84402, 40.67437},
+    };
+    expect_points(points, std::size(points));
+    EXPECT_EQ(corner1_x, 117.0f);
+    EXPECT_EQ(corner1_y, 50.0f);
+    // So a car driving at heading 0 climbs one row a step too.
+    EXPECT_EQ(platform::round_half_even(step_x), 105);
+    EXPECT_EQ(platform::round_half_even(step_y), 49);
+}
+
+TEST(CarPoints, AfterTheFirstStepTheCornersStayInsideTheWalls)
+{
+    Session session;
+    platform::set_extended_precision();
+    place_car(105, 49, 0.1f);
+    compute_car_points();
+    EXPECT_NEAR(corner1_x, 121.915, 0.0005);
+    EXPECT_NEAR(corner1_y, 50.298, 0.0005);
+    EXPECT_NEAR(corner2_x, 118.002, 0.0005);
+    EXPECT_NEAR(corner2_y, 40.625, 0.0005);
+    EXPECT_NEAR(step_x, 109.916, 0.0005);
+    EXPECT_NEAR(step_y, 48.454, 0.0005);
+}
+
+TEST(CarPoints, StayWithinTheirReachOfTheCentreAtEveryHeadingAndFarOutside)
+{
+    Session session;
+    platform::set_extended_precision();
+    // Headings far outside 0..2pi are used as they are, after many turns.
+    for (float h = -200.0f; h <= 200.0f; h += 0.37f) {
+        place_car(150, 100, h);
+        compute_car_points();
+        EXPECT_LE(std::fabs(step_x - 150), 5.0f) << h;
+        EXPECT_LE(std::fabs(step_y - 100), 3.0f) << h;
+        for (const float x : {corner1_x, corner2_x, corner3_x, corner4_x}) {
+            EXPECT_LE(std::fabs(x - 150), 17.0f) << h;
+        }
+        for (const float y : {corner1_y, corner2_y, corner3_y, corner4_y}) {
+            EXPECT_LE(std::fabs(y - 100), 13.0f) << h;
+        }
+        for (const float x : {cabin1_x, cabin2_x, cabin3_x, cabin4_x}) {
+            EXPECT_LE(std::fabs(x - 150), 11.0f) << h;
+        }
+        for (const float y : {cabin1_y, cabin2_y, cabin3_y, cabin4_y}) {
+            EXPECT_LE(std::fabs(y - 100), 8.0f) << h;
+        }
+    }
+}
+
+// The screen as colour -> pixels, for the box around a car.
+std::map<int, std::set<std::pair<int, int>>> pixels_by_colour(const Session& session)
+{
+    std::map<int, std::set<std::pair<int, int>>> result;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const int colour = session.pixel(x, y);
+            if (colour != 0) {
+                result[colour].insert({x, y});
+            }
+        }
+    }
+    return result;
+}
+
+void draw_car_at_start(Session& session)
+{
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    (void)session;
+    place_car(100, 50, 0.1f);
+    compute_car_points();
+    save_car_background();
+    draw_car();
+}
+
+TEST(CarDrawing, TheFirstCarHasItsPixelsAndColours)
+{
+    Session session;
+    draw_car_at_start(session);
+    ASSERT_FALSE(platform::error_pending());
+
+    auto drawn = pixels_by_colour(session);
+    std::size_t total = 0;
+    for (const auto& [colour, pixels] : drawn) {
+        total += pixels.size();
+        for (const auto& [x, y] : pixels) {
+            EXPECT_TRUE(x >= 82 && x <= 118 && y >= 36 && y <= 64)
+                << "colour " << colour << " at (" << x << ", " << y << ") outside the box";
+        }
+    }
+    EXPECT_EQ(total, 378u);
+    EXPECT_EQ(drawn[6].size(), 213u);
+    EXPECT_EQ(drawn[1].size(), 149u);
+    EXPECT_EQ(drawn[8].size(), 8u);
+    const std::set<std::pair<int, int>> headlights = {{112, 42}, {114, 42}, {113, 41}, {113, 43},
+                                                      {116, 51}, {118, 51}, {117, 50}, {117, 52}};
+    EXPECT_EQ(drawn[14], headlights);
+    EXPECT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(session.pixel(105, 49), 6);  // the step pixel, on the body
+    EXPECT_EQ(session.pixel(100, 50), 1);  // the centre, in the cabin
+
+    // The saved box: 37 x 29 pixels, width given in bits.
+    const auto bytes = car_background.bytes();
+    EXPECT_EQ(bytes[0] | (bytes[1] << 8), 296);
+    EXPECT_EQ(bytes[2] | (bytes[3] << 8), 29);
+}
+
+TEST(CarDrawing, EraseCarPutsTheFieldBack)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    // Scenery under the car: a splat-like patch, a frame line and a stripe.
+    platform::draw_line(85, 40, 95, 47, 4, platform::LineKind::filled_box);
+    platform::draw_line(82, 60, 118, 60, 8);
+    platform::draw_line(110, 36, 110, 64, 2);
+    const auto before = pixels_by_colour(session);
+
+    draw_car_at_start(session);
+    EXPECT_NE(pixels_by_colour(session), before);
+    erase_car();
+    EXPECT_EQ(pixels_by_colour(session), before);
+
+    // A turn followed by a step in the same frame puts the same box back twice.
+    erase_car();
+    EXPECT_EQ(pixels_by_colour(session), before);
+    EXPECT_FALSE(platform::error_pending());
+}
+
+TEST(CarDrawing, AtSomeHeadingsTheStepPixelShowsBrownInTheCabin)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    place_car(150, 100, static_cast<float>(std::acos(0.0)));
+    compute_car_points();
+    EXPECT_EQ(platform::round_half_even(step_x), 151);
+    EXPECT_EQ(platform::round_half_even(step_y), 103);
+    save_car_background();
+    draw_car();
+    EXPECT_EQ(session.pixel(151, 103), 6);
+    // It lies on the cabin's lower edge: blue above it and to its left.
+    EXPECT_EQ(session.pixel(151, 102), 1);
+    EXPECT_EQ(session.pixel(150, 103), 1);
+    EXPECT_EQ(session.pixel(150, 100), 1);
+}
+
+TEST(CarDrawing, ABrownPixelAtTheCentreLeavesTheBodyUnfilled)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    platform::set_pixel(100, 50, 6);
+    place_car(100, 50, 0.1f);
+    compute_car_points();
+    save_car_background();
+    fill_car_body();
+    EXPECT_EQ(session.pixel(101, 50), 0);
+    EXPECT_EQ(session.pixel(100, 50), 6);
+}
+
+}  // namespace

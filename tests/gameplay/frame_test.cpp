@@ -1,0 +1,182 @@
+// The frame loop: the car's step, the walls, and the erasing of the car.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frame_session.h"
+#include "gameplay/game_state.h"
+#include "gameplay/gameplay.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+using namespace frame_session;
+
+// Drives a started car with the creatures left out, one frame at a time, and
+// gives the centre at every frame's wait.
+std::vector<CarPosition> drive(Session& session, std::int16_t x, std::int16_t y, float car_heading, int frames)
+{
+    start_to_first_picture(session, [&] {
+        creature_count = 0;
+        car.x = x;
+        car.y = y;
+        heading = car_heading;
+    });
+    session.tap(Key::up);
+    std::vector<CarPosition> centres;
+    for (int frame = 0; frame < frames; ++frame) {
+        session.run_frames(1);
+        centres.push_back(car);
+        // The position that the car stands at never has a front corner on a wall.
+        EXPECT_GT(corner1_x, 12.0f) << "frame " << frame;
+        EXPECT_GT(corner2_x, 12.0f) << "frame " << frame;
+        EXPECT_GT(corner1_y, 9.0f) << "frame " << frame;
+        EXPECT_GT(corner2_y, 9.0f) << "frame " << frame;
+        EXPECT_LT(corner1_x, 300.0f) << "frame " << frame;
+        EXPECT_LT(corner2_x, 300.0f) << "frame " << frame;
+        EXPECT_LT(corner1_y, 178.0f) << "frame " << frame;
+        EXPECT_LT(corner2_y, 178.0f) << "frame " << frame;
+        EXPECT_EQ(car.spare, 0);
+    }
+    return centres;
+}
+
+// The frames in which the car moved along x only, y only, both, or not at all.
+struct Motion {
+    int both = 0, x_only = 0, y_only = 0, none = 0;
+};
+
+TEST(FrameWalls, ACarAtASlantSlidesAlongTheLeftWallAndStopsInTheCorner)
+{
+    Session session;
+    // Heading left and a little down the screen.
+    const auto centres = drive(session, 80, 60, 2.8f, 80);
+    std::size_t frame = 1;
+    while (frame < centres.size() && centres[frame].x < centres[frame - 1].x) {
+        EXPECT_GT(centres[frame].y, centres[frame - 1].y) << "frame " << frame;
+        ++frame;
+    }
+    const std::size_t at_wall = frame;
+    ASSERT_LT(at_wall, 20u) << "never reached the left wall";
+    const std::int16_t wall_x = centres[at_wall].x;
+    int sliding_frames = 0;
+    while (frame < centres.size() && centres[frame].y > centres[frame - 1].y) {
+        EXPECT_EQ(centres[frame].x, wall_x) << "frame " << frame;
+        ++sliding_frames;
+        ++frame;
+    }
+    EXPECT_GT(sliding_frames, 30);
+    ASSERT_LT(frame, centres.size() - 5) << "never reached the bottom";
+    // In the corner both axes are put back, frame after frame.
+    for (; frame < centres.size(); ++frame) {
+        EXPECT_EQ(centres[frame].x, wall_x) << "frame " << frame;
+        EXPECT_EQ(centres[frame].y, centres[frame - 1].y) << "frame " << frame;
+    }
+    EXPECT_GT(centres.back().y, 150);
+}
+
+TEST(FrameWalls, ACarDrivenIntoTheTopLeftCornerDoesNotMove)
+{
+    Session session;
+    // Up and to the left: the car reaches the left wall, slides up it, and stops
+    // in the corner.
+    const auto centres = drive(session, 60, 60, -2.35f, 70);
+    Motion motion;
+    for (std::size_t frame = 1; frame < centres.size(); ++frame) {
+        const bool moved_x = centres[frame].x != centres[frame - 1].x;
+        const bool moved_y = centres[frame].y != centres[frame - 1].y;
+        motion.both += moved_x && moved_y;
+        motion.x_only += moved_x && !moved_y;
+        motion.y_only += !moved_x && moved_y;
+        motion.none += !moved_x && !moved_y;
+    }
+    EXPECT_GT(motion.both, 3);
+    EXPECT_GT(motion.none, 20);
+    const CarPosition last = centres.back();
+    for (std::size_t frame = centres.size() - 20; frame < centres.size(); ++frame) {
+        EXPECT_EQ(centres[frame].x, last.x) << "frame " << frame;
+        EXPECT_EQ(centres[frame].y, last.y) << "frame " << frame;
+    }
+    EXPECT_LT(last.x, 40);
+    EXPECT_LT(last.y, 30);
+}
+
+TEST(FrameWalls, TheRightAndBottomWallsHoldTheCarToo)
+{
+    Session session;
+    const auto centres = drive(session, 200, 120, 0.6f, 60);
+    const CarPosition last = centres.back();
+    EXPECT_EQ(centres[centres.size() - 2].x, last.x);
+    EXPECT_EQ(centres[centres.size() - 2].y, last.y);
+    EXPECT_GT(last.x, 260);
+    EXPECT_GT(last.y, 150);
+}
+
+// Pixels of the car's colours on the field outside the box around its centre.
+int car_pixels_outside_its_box(const Session& session)
+{
+    int count = 0;
+    for (int y = 10; y <= 181; ++y) {
+        for (int x = 1; x <= 318; ++x) {
+            const bool in_box = x >= car.x - 18 && x <= car.x + 18 && y >= car.y - 14 && y <= car.y + 14;
+            if (!in_box && session.pixel(x, y) != 0) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST(FrameErase, ATurnAndAStepInOneFrameLeaveNothingBehind)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    session.tap(Key::up);
+    session.run_frames(3);
+    EXPECT_EQ(car_pixels_outside_its_box(session), 0);
+    const float before = heading;
+    session.press(Key::right);  // turns and steps in every frame while held
+    for (int frame = 0; frame < 12; ++frame) {
+        session.run_frames(1);
+        EXPECT_EQ(car_pixels_outside_its_box(session), 0) << "frame " << frame;
+    }
+    session.release(Key::right);
+    EXPECT_GT(heading, before + 1.0f);
+}
+
+TEST(FrameErase, AStandingCarTurnedOnTheSpotLeavesNothingBehind)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    session.press(Key::left);
+    for (int frame = 0; frame < 8; ++frame) {
+        session.run_frames(1);
+        EXPECT_EQ(car_pixels_outside_its_box(session), 0) << "frame " << frame;
+    }
+    session.release(Key::left);
+    session.run_frames(2);
+    EXPECT_EQ(move_delay, 10.0f);
+    EXPECT_EQ(car.x, 100);
+    EXPECT_EQ(car.y, 50);
+}
+
+TEST(FrameErase, AStandingCarTurnedBackShowsTheFirstCarExactly)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    session.tap(Key::left);
+    session.run_frames(2);
+    session.tap(Key::right);
+    session.run_frames(2);
+    ASSERT_EQ(heading, 0.1f);
+    int drawn = 0;
+    for (int y = 36; y <= 64; ++y) {
+        for (int x = 82; x <= 118; ++x) {
+            drawn += session.pixel(x, y) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(drawn, 378);
+    EXPECT_EQ(car_pixels_outside_its_box(session), 0);
+}
+
+}  // namespace
