@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,9 @@ enum class Key : std::uint8_t {
     digit_7 = 8, digit_8 = 9, digit_9 = 10, digit_0 = 11, minus = 12, equals = 13, backspace = 14,
     tab = 15, q = 16, w = 17, e = 18, r = 19, t = 20, y = 21, u = 22, i = 23, o = 24, p = 25,
     enter = 28, ctrl = 29, a = 30, s = 31, d = 32, f = 33, g = 34, h = 35, j = 36, k = 37, l = 38,
-    left_shift = 42, z = 44, x = 45, c = 46, v = 47, b = 48, n = 49, m = 50, comma = 51,
-    right_shift = 54, alt = 56, space = 57, caps_lock = 58,
+    left_bracket = 26, right_bracket = 27, semicolon = 39, apostrophe = 40, grave = 41,
+    left_shift = 42, backslash = 43, z = 44, x = 45, c = 46, v = 47, b = 48, n = 49, m = 50, comma = 51,
+    period = 52, slash = 53, right_shift = 54, alt = 56, space = 57, caps_lock = 58,
     up = 72, left = 75, right = 77, down = 80,
 };
 
@@ -85,6 +87,16 @@ public:
     void run_until_key_wait();
     // Lets the game run until its thread has stopped for good.
     void run_until_end();
+    // Each run_... call returns at once, or early, once the game has ended; it
+    // throws std::runtime_error when the game does not reach its point within
+    // Options::timeout_seconds of real time. Once the game has ended, the test may
+    // go on calling the runtime (to read a file, say): the request to end that
+    // stopped the game is dropped.
+
+    // Without start(): runs `routine` on the test thread as the game thread would,
+    // so that a stop (end_program, No at a report, a started program) ends it
+    // there and the session counts as ended. False when it stopped.
+    bool call(const std::function<void()>& routine);
 
     // The game thread has stopped for good: end_program, a started program, No at a
     // report, a request to end, a critical error.
@@ -100,8 +112,10 @@ public:
     void key_down(std::uint8_t make_code, const Text& entry);
     void key_up(std::uint8_t make_code);
     // Types each byte of `text` as the key that gives it (Shift around capitals and
-    // shifted signs); a code page 437 byte without a key is delivered as its entry
-    // with the make code of the nearest letter key.
+    // shifted signs; "\r" and "\n" are Enter); a code page 437 byte without a key is
+    // delivered as its entry with the make code of the nearest letter key. When 15
+    // keys wait in the key queue of a started game, the game first runs until it
+    // waits for a key again, so that no key of a long text is lost.
     void type(std::string_view text);
     void pause_key();
     // As closing the window.
@@ -143,6 +157,11 @@ public:
     Rgb palette_intensity(int entry) const;
 
     const std::filesystem::path& program_folder() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace platform::headless

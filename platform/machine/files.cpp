@@ -213,7 +213,7 @@ int host_path(const Text& name, std::string& path)
             rest.erase(0, 1);
         }
         if (rest.empty()) {
-            rest = ".";
+            rest.assign(1, '.');
         }
     }
     path += rest;
@@ -234,7 +234,7 @@ void close_all_files()
 void reset_files()
 {
     close_all_files();
-    drive_root = "/";
+    drive_root.assign(1, '/');
 }
 
 }  // namespace internal

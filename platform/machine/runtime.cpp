@@ -130,6 +130,17 @@ bool on_game_thread()
     return std::this_thread::get_id() == game_thread_id.load();
 }
 
+bool run_stoppable(const std::function<void()>& routine)
+{
+    try {
+        routine();
+        return true;
+    } catch (const GameStop&) {
+        close_all_files();
+        return false;
+    }
+}
+
 void stop_game()
 {
     throw GameStop{};
@@ -138,6 +149,11 @@ void stop_game()
 bool end_requested()
 {
     return end_request.load();
+}
+
+void clear_end_request()
+{
+    end_request.store(false);
 }
 
 void stop_if_end_requested()

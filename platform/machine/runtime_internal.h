@@ -25,9 +25,17 @@ bool on_game_thread();
 // closed. Game code has no handlers of its own, so nothing in between catches it.
 [[noreturn]] void stop_game();
 
+// Runs `routine` on the calling thread as the game thread runs the game: a stop
+// ends it there, and every open file is then closed. False when it stopped.
+bool run_stoppable(const std::function<void()>& routine);
+
 // True once a request to end has been raised (the window closed, end_program, No
 // at a report, a started program).
 bool end_requested();
+
+// Drops the request to end once the game thread has stopped (the headless driver,
+// whose test goes on looking at the machine).
+void clear_end_request();
 
 // The runtime's own operations call this at their start and inside their waits,
 // so that a request to end acts at once even when no check follows them.

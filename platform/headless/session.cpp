@@ -1,0 +1,487 @@
+// The headless machine: the real runtime with a virtual clock, recorded error
+// boxes, and a game thread that takes turns with the test.
+//
+// The test thread and the game thread never run at once while the test looks at
+// the machine: a run_... call hands the turn to the game and waits; the game hands
+// it back at the first hold point (inside delay_seconds, at a key wait, at its
+// stop) that meets the call's goal, and waits there for the next call. Both sides
+// pass the turn under one mutex, so everything either side wrote before passing
+// it is seen by the other.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/keys.h"
+#include "platform/machine/internal.h"
+#include "platform/machine/runtime_internal.h"
+#include "platform/platform.h"
+
+namespace platform::headless {
+
+namespace {
+
+constexpr std::int64_t MS_PER_DAY = 86'400'000;
+constexpr std::int64_t RETRACE_HZ = 60;
+constexpr int KEYS_THE_QUEUE_HOLDS = 15;
+
+Session::State* current_session = nullptr;
+
+}  // namespace
+
+struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldObserver {
+    enum class Turn { test, game };
+    enum class Goal { none, frames, key_wait, end };
+
+    Options options;
+    std::filesystem::path folder;
+    bool own_folder = false;
+    std::filesystem::path folder_before;
+
+    // The virtual process clock: milliseconds since the session began. It moves
+    // only when the game sleeps, and then at once.
+    std::atomic<std::int64_t> now_ms{0};
+
+    std::mutex mutex;
+    std::condition_variable turn_passed;
+    Turn turn = Turn::test;
+    Goal goal = Goal::none;
+    int frames_left = 0;
+    bool started = false;
+    bool ended = false;
+
+    std::vector<Report> reports;
+    std::atomic<bool> answer_yes{true};
+    std::vector<std::pair<Text, Text>> critical_errors;
+    std::vector<std::string> started_programs;
+
+    bool shift = false;
+    bool caps_lock = false;
+
+    explicit State(Options given) : options(std::move(given)), answer_yes(options.answer_yes) {}
+
+    // --- the clock
+    std::int64_t milliseconds() override { return now_ms.load(); }
+    std::int64_t time_of_day_ms() override { return (options.time_of_day_ms + now_ms.load()) % MS_PER_DAY; }
+    void sleep_ms(std::int64_t ms) override
+    {
+        const std::int64_t before = now_ms.load();
+        const std::int64_t after = before + (ms > 0 ? ms : 0);
+        now_ms.store(after);
+        // The display raises its retrace at every 1/60 s that the sleep passes.
+        if (after * RETRACE_HZ / 1000 != before * RETRACE_HZ / 1000) {
+            display::raise_vertical_retrace();
+        }
+    }
+    void yield() override {}
+
+    // --- the error boxes
+    bool ask_to_continue(const runtime::ErrorReport& report) override
+    {
+        reports.push_back({report.number, report.step_line, report.message});
+        return answer_yes.load();
+    }
+    void show_critical(const Text& caption, const Text& message) override
+    {
+        critical_errors.emplace_back(caption, message);
+    }
+
+    // --- the hold points, on the game thread
+    void reached(internal::HoldPoint point) override
+    {
+        if (!internal::on_game_thread()) {
+            return;  // the test thread calling the runtime itself is never held
+        }
+        std::unique_lock lock(mutex);
+        switch (point) {
+        case internal::HoldPoint::thread_start:
+            wait_for_turn(lock);
+            break;
+        case internal::HoldPoint::delay:
+            if (goal == Goal::frames && --frames_left <= 0) {
+                hold(lock);
+            }
+            break;
+        case internal::HoldPoint::key_wait:
+        case internal::HoldPoint::paused:
+            if (goal == Goal::key_wait) {
+                hold(lock);
+            }
+            break;
+        case internal::HoldPoint::stopped:
+            ended = true;
+            goal = Goal::none;
+            turn = Turn::test;
+            turn_passed.notify_all();
+            break;
+        }
+    }
+
+    void wait_for_turn(std::unique_lock<std::mutex>& lock)
+    {
+        turn_passed.wait(lock, [this] { return turn == Turn::game; });
+    }
+
+    void hold(std::unique_lock<std::mutex>& lock)
+    {
+        goal = Goal::none;
+        turn = Turn::test;
+        turn_passed.notify_all();
+        wait_for_turn(lock);
+    }
+
+    // --- the test's side: hands the turn to the game until it meets the goal.
+    void run(Goal wanted, int frames, const char* what)
+    {
+        if (!started) {
+            throw std::logic_error(std::string("headless session: ") + what + " before start()");
+        }
+        std::unique_lock lock(mutex);
+        if (ended) {
+            return;
+        }
+        goal = wanted;
+        frames_left = frames;
+        turn = Turn::game;
+        turn_passed.notify_all();
+        const auto limit = std::chrono::duration<double>(options.timeout_seconds);
+        if (!turn_passed.wait_for(lock, limit, [this] { return turn == Turn::test; })) {
+            throw std::runtime_error(std::string("headless session: the game did not reach its point within ") +
+                                     std::to_string(options.timeout_seconds) + " s of real time (" + what + ")");
+        }
+        if (ended) {
+            internal::clear_end_request();
+        }
+    }
+
+    // At the end of the session: ends the game thread as closing the window would.
+    void end_game()
+    {
+        if (!started) {
+            return;
+        }
+        runtime::request_end();
+        std::unique_lock lock(mutex);
+        if (!ended) {
+            goal = Goal::end;
+            turn = Turn::game;
+            turn_passed.notify_all();
+            const auto limit = std::chrono::duration<double>(options.timeout_seconds);
+            if (!turn_passed.wait_for(lock, limit, [this] { return ended; })) {
+                // A game thread that never reaches a check cannot be stopped; the
+                // test program cannot go on safely beside it.
+                std::fprintf(stderr, "headless session: the game thread did not stop within %.0f s\n",
+                             options.timeout_seconds);
+                std::_Exit(1);
+            }
+        }
+    }
+};
+
+Session::Session(Options options) : state_(std::make_unique<State>(std::move(options)))
+{
+    if (current_session != nullptr) {
+        throw std::logic_error("headless session: only one session exists at a time");
+    }
+    State& s = *state_;
+
+    internal::reset_screen();
+    internal::reset_runtime();
+
+    if (s.options.program_folder.empty()) {
+        char folder_template[] = "/tmp/vorpex-session-XXXXXX";
+        if (mkdtemp(folder_template) == nullptr) {
+            throw std::runtime_error("headless session: cannot make a program folder");
+        }
+        s.folder = folder_template;
+        s.own_folder = true;
+    } else {
+        s.folder = std::filesystem::absolute(s.options.program_folder);
+        std::filesystem::create_directories(s.folder);
+    }
+    s.folder_before = std::filesystem::current_path();
+    std::filesystem::current_path(s.folder);
+    internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root);
+
+    std::vector<const char*> argv{"VORPEX_KR57.EXE"};
+    for (const std::string& argument : s.options.arguments) {
+        argv.push_back(argument.c_str());
+    }
+    runtime::set_command_line(static_cast<int>(argv.size()), argv.data());
+
+    runtime::set_clock(&s);
+    runtime::set_dialogs(&s);
+    internal::set_hold_observer(&s);
+    internal::set_program_starter([&s](const Text& name, const std::string& path) {
+        s.started_programs.push_back(name);
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    });
+    internal::start_timer();
+    current_session = &s;
+}
+
+Session::~Session()
+{
+    State& s = *state_;
+    s.end_game();
+    runtime::finish();
+    internal::set_hold_observer(nullptr);
+    internal::set_program_starter(nullptr);
+    runtime::set_dialogs(nullptr);
+    runtime::set_clock(nullptr);
+    internal::reset_runtime();
+    std::error_code ignored;
+    std::filesystem::current_path(s.folder_before, ignored);
+    if (s.own_folder) {
+        std::filesystem::remove_all(s.folder, ignored);
+    }
+    current_session = nullptr;
+}
+
+void Session::start(std::function<void()> routine)
+{
+    if (state_->started) {
+        throw std::logic_error("headless session: start() twice");
+    }
+    state_->started = true;
+    internal::start_game_thread(std::move(routine));
+}
+
+void Session::run_frames(int count)
+{
+    state_->run(State::Goal::frames, count, "run_frames");
+}
+
+void Session::run_until_key_wait()
+{
+    state_->run(State::Goal::key_wait, 0, "run_until_key_wait");
+}
+
+void Session::run_until_end()
+{
+    state_->run(State::Goal::end, 0, "run_until_end");
+}
+
+bool Session::call(const std::function<void()>& routine)
+{
+    const bool returned = internal::run_stoppable(routine);
+    if (!returned) {
+        state_->ended = true;
+        internal::clear_end_request();
+    }
+    return returned;
+}
+
+bool Session::ended() const
+{
+    return state_->ended;
+}
+
+int Session::exit_code() const
+{
+    return state_->ended ? 0 : -1;
+}
+
+void Session::press(Key key)
+{
+    const auto code = static_cast<std::uint8_t>(key);
+    if (key == Key::left_shift || key == Key::right_shift) {
+        state_->shift = true;
+    } else if (key == Key::caps_lock) {
+        state_->caps_lock = !state_->caps_lock;
+    }
+    runtime::key_down(code, keys::entry_of(code, state_->shift, state_->caps_lock));
+}
+
+void Session::release(Key key)
+{
+    if (key == Key::left_shift || key == Key::right_shift) {
+        state_->shift = false;
+    }
+    runtime::key_up(static_cast<std::uint8_t>(key));
+}
+
+void Session::tap(Key key)
+{
+    press(key);
+    release(key);
+}
+
+void Session::key_down(std::uint8_t make_code, const Text& entry)
+{
+    runtime::key_down(make_code, entry);
+}
+
+void Session::key_up(std::uint8_t make_code)
+{
+    runtime::key_up(make_code);
+}
+
+void Session::type(std::string_view text)
+{
+    for (const char character : text) {
+        if (state_->started && !state_->ended && internal::keys_waiting() >= KEYS_THE_QUEUE_HOLDS) {
+            run_until_key_wait();
+        }
+        const auto byte = static_cast<std::uint8_t>(character);
+        std::uint8_t code = 0;
+        bool needs_shift = false;
+        if (!keys::key_of(byte, code, needs_shift)) {
+            const std::uint8_t letter = keys::nearest_letter_key(byte);
+            runtime::key_down(letter, Text(1, character));
+            runtime::key_up(letter);
+            continue;
+        }
+        const bool add_shift = needs_shift && !state_->shift;
+        if (add_shift) {
+            press(Key::left_shift);
+        }
+        // The byte comes out as asked, whatever the state of Caps Lock.
+        runtime::key_down(code, Text(1, character == '\n' ? '\r' : character));
+        runtime::key_up(code);
+        if (add_shift) {
+            release(Key::left_shift);
+        }
+    }
+}
+
+void Session::pause_key()
+{
+    runtime::pause_key();
+}
+
+void Session::request_end()
+{
+    runtime::request_end();
+}
+
+const std::vector<Report>& Session::reports() const
+{
+    return state_->reports;
+}
+
+void Session::answer_reports(bool yes)
+{
+    state_->answer_yes.store(yes);
+}
+
+const std::vector<std::pair<Text, Text>>& Session::critical_errors() const
+{
+    return state_->critical_errors;
+}
+
+const std::vector<std::string>& Session::started_programs() const
+{
+    return state_->started_programs;
+}
+
+std::int64_t Session::elapsed_ms() const
+{
+    return state_->now_ms.load();
+}
+
+int Session::screen_mode() const
+{
+    return internal::screen_mode();
+}
+
+std::uint8_t Session::pixel(int x, int y) const
+{
+    return internal::pixel(x, y);
+}
+
+std::uint8_t Session::cell_char(int row, int column) const
+{
+    return internal::cell_char(row, column);
+}
+
+std::uint8_t Session::cell_attribute(int row, int column) const
+{
+    return internal::cell_attribute(row, column);
+}
+
+Text Session::text_row(int row) const
+{
+    Text text;
+    for (int column = 1; column <= 40; ++column) {
+        text += static_cast<char>(internal::cell_char(row, column));
+    }
+    return text;
+}
+
+Text Session::graphics_text(int row, int column, int length) const
+{
+    // The glyphs of the 8x8 font by their rows; where two codes share a picture
+    // the blank, the printable ASCII characters and then the rest come first.
+    static const std::map<std::uint64_t, std::uint8_t> codes_of_glyphs = [] {
+        std::map<std::uint64_t, std::uint8_t> codes;
+        const auto add = [&codes](int code) {
+            const std::uint8_t* glyph = internal::font8_glyph(static_cast<std::uint8_t>(code));
+            std::uint64_t picture = 0;
+            for (int y = 0; y < 8; ++y) {
+                picture = picture << 8 | glyph[y];
+            }
+            codes.emplace(picture, static_cast<std::uint8_t>(code));
+        };
+        add(' ');
+        for (int code = 33; code < 127; ++code) {
+            add(code);
+        }
+        for (int code = 1; code < 256; ++code) {
+            add(code);
+        }
+        return codes;
+    }();
+
+    Text text;
+    for (int c = column; c < column + length; ++c) {
+        std::uint64_t picture = 0;
+        for (int y = 0; y < 8; ++y) {
+            std::uint8_t bits = 0;
+            for (int x = 0; x < 8; ++x) {
+                if (internal::pixel(8 * (c - 1) + x, 8 * (row - 1) + y) != 0) {
+                    bits = static_cast<std::uint8_t>(bits | 0x80 >> x);
+                }
+            }
+            picture = picture << 8 | bits;
+        }
+        const auto found = codes_of_glyphs.find(picture);
+        text += static_cast<char>(found == codes_of_glyphs.end() ? 0 : found->second);
+    }
+    return text;
+}
+
+Session::Rgb Session::palette(int entry) const
+{
+    // As the palette data port reads them: round(c / 3.984376 - 0.49999991059303284), ties to even.
+    const auto component = [](std::uint8_t intensity) {
+        return static_cast<int>(std::lrint(intensity / 3.984376 - 0.49999991059303284));
+    };
+    const internal::Intensity stored = internal::palette_intensity(entry);
+    return {component(stored.red), component(stored.green), component(stored.blue)};
+}
+
+Session::Rgb Session::palette_intensity(int entry) const
+{
+    const internal::Intensity stored = internal::palette_intensity(entry);
+    return {stored.red, stored.green, stored.blue};
+}
+
+const std::filesystem::path& Session::program_folder() const
+{
+    return state_->folder;
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,220 @@
+// The error report and the game thread's checks: Yes goes on with the next step,
+// No ends the program, nothing acts while an error waits, a test whose
+// evaluation raised the error holds, and the critical errors end the program.
+#include "tests/runtime/runtime_fixture.h"
+#include "tests/runtime/routines.h"
+
+#include <new>
+
+#include "platform/machine/runtime_internal.h"
+
+namespace {
+
+using namespace runtime_test;
+
+// Keeps the whole report as the runtime hands it to the front end.
+class KeepingDialogs : public platform::runtime::Dialogs {
+public:
+    std::vector<platform::runtime::ErrorReport> reports;
+    bool answer = true;
+    bool ask_to_continue(const platform::runtime::ErrorReport& report) override
+    {
+        reports.push_back(report);
+        return answer;
+    }
+    void show_critical(const Text&, const Text&) override {}
+};
+
+class ErrorReport : public ::testing::Test {
+protected:
+    void SetUp() override { routines::marks.clear(); }
+};
+
+TEST_F(ErrorReport, YesGoesOnWithTheNextStepAndShowsTheLine)
+{
+    Session session;
+    session.start(routines::raise_then_go_on);
+    session.run_until_end();
+
+    EXPECT_EQ(routines::marks, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(session.reports().size(), 1u);
+    EXPECT_EQ(session.reports()[0].number, 53);
+    EXPECT_EQ(session.reports()[0].step_line, routines::raising_line);
+    EXPECT_EQ(session.reports()[0].message, "File not found");
+}
+
+TEST_F(ErrorReport, NoEndsTheProgramWithExitCodeZero)
+{
+    Options options;
+    options.answer_yes = false;
+    Session session(options);
+    session.start(routines::raise_then_go_on);
+    session.run_until_end();
+
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exit_code(), 0);
+    EXPECT_EQ(routines::marks, (std::vector<int>{1}));
+    EXPECT_EQ(session.reports().size(), 1u);
+}
+
+TEST_F(ErrorReport, CaptionAndTextOfTheBox)
+{
+    Session session;
+    KeepingDialogs dialogs;
+    platform::runtime::set_dialogs(&dialogs);
+    session.call(routines::raise_then_go_on);
+    ASSERT_EQ(dialogs.reports.size(), 1u);
+    const auto& report = dialogs.reports[0];
+    EXPECT_EQ(report.caption, "Unhandled Error #53");
+    EXPECT_EQ(report.text, "Line:" + std::to_string(routines::raising_line) + "\nFile not found\nContinue?");
+
+    platform::raise_error(1234);
+    platform::check_events(77);
+    EXPECT_EQ(dialogs.reports.back().caption, "Unhandled Error #1234");
+    EXPECT_EQ(dialogs.reports.back().text, "Line:77\nUnprintable error\nContinue?");
+}
+
+TEST_F(ErrorReport, MessagesOfTheNumbers)
+{
+    const std::pair<int, const char*> cases[] = {
+        {5, "Illegal function call"}, {6, "Overflow"}, {9, "Subscript out of range"},
+        {52, "Bad file name or number"}, {53, "File not found"}, {54, "Bad file mode"},
+        {55, "File already open"}, {62, "Input past end of file"}, {64, "Bad file name"},
+        {68, "Device unavailable"}, {70, "Permission denied"}, {75, "Path/File access error"},
+        {76, "Path not found"}, {258, "Invalid handle"}, {1, "Unprintable error"},
+        {57, "Unprintable error"}, {0, "Illegal function call"}, {-4, "Illegal function call"},
+    };
+    Session session;
+    for (const auto& [number, message] : cases) {
+        platform::raise_error(number);
+        platform::check_events(0);
+        ASSERT_FALSE(session.reports().empty());
+        EXPECT_EQ(session.reports().back().message, message) << "error " << number;
+        EXPECT_EQ(session.reports().back().number, number < 1 ? 5 : number) << "error " << number;
+    }
+}
+
+TEST_F(ErrorReport, ASecondErrorBeforeTheReportIsDropped)
+{
+    Session session;
+    platform::raise_error(53);
+    platform::raise_error(9);
+    EXPECT_EQ(take_error(session), 53);
+    EXPECT_EQ(take_error(session), 0);
+}
+
+TEST_F(ErrorReport, NothingActsWhileAnErrorWaits)
+{
+    Session session;
+    write_bytes(session.program_folder() / "A.DAT", "12\r\n");
+    session.tap(Key::a);
+    platform::raise_error(5);
+
+    EXPECT_EQ(platform::read_key(), "");
+    platform::open_file("A.DAT", platform::FileMode::input, 1);
+    platform::delay_seconds(1);
+    platform::run_program("A.DAT");
+    const float drawn = platform::random_number();
+    routines::entered_routine();
+
+    EXPECT_EQ(session.elapsed_ms(), 0);
+    EXPECT_EQ(drawn, 0.0F);
+    EXPECT_TRUE(session.started_programs().empty());
+    EXPECT_TRUE(routines::marks.empty());
+    EXPECT_EQ(take_error(session), 5);
+    EXPECT_EQ(session.reports().size(), 1u);
+
+    // The key is still there, and no file was opened.
+    EXPECT_EQ(platform::read_key(), "a");
+    platform::input_number_field(1);
+    EXPECT_EQ(take_error(session), 52);
+}
+
+TEST_F(ErrorReport, ATestWhoseEvaluationRaisedTheErrorHolds)
+{
+    Session session;
+    session.start(routines::test_that_raises);
+    session.run_until_end();
+    EXPECT_EQ(routines::marks, (std::vector<int>{10, 11, 12}));
+    ASSERT_EQ(session.reports().size(), 1u);
+    EXPECT_EQ(session.reports()[0].number, 9);
+    EXPECT_EQ(session.reports()[0].step_line, routines::test_line);
+}
+
+TEST_F(ErrorReport, ATestThatFailsWithoutAnErrorDoesNotHold)
+{
+    Session session;
+    session.pause_key();  // raises the event flag, so the test goes through its check
+    session.tap(Key::a);    // ends the pause
+    session.call(routines::test_that_fails);
+    EXPECT_EQ(routines::marks, (std::vector<int>{12}));
+    EXPECT_TRUE(session.reports().empty());
+}
+
+TEST_F(ErrorReport, SubscriptCheck)
+{
+    Session session;
+    EXPECT_EQ(platform::check_subscript(0, 6), 0);
+    EXPECT_EQ(platform::check_subscript(5, 6), 5);
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(platform::check_subscript(6, 6), 0);
+    EXPECT_EQ(take_error(session), 9);
+    EXPECT_EQ(platform::check_subscript(-1, 6), 0);
+    EXPECT_EQ(take_error(session), 9);
+}
+
+TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
+{
+    Session session;
+    session.start([] {
+        STEP(platform::open_file("OUT.TXT", platform::FileMode::output, 1));
+        STEP(platform::print_to_file(1, "X", false, true));
+        STEP(platform::end_program());
+        STEP(routines::marks.push_back(1));
+    });
+    session.run_until_end();
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exit_code(), 0);
+    EXPECT_TRUE(routines::marks.empty());
+    // Closed: the number is free again.
+    platform::open_file("OUT.TXT", platform::FileMode::input, 1);
+    EXPECT_EQ(take_error(session), 0);
+}
+
+TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
+{
+    Session session;
+    session.start(routines::divide_by_zero);
+    session.run_until_end();
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exit_code(), 0);
+    ASSERT_EQ(session.critical_errors().size(), 1u);
+    EXPECT_EQ(session.critical_errors()[0], std::make_pair(Text("Critical Error"), Text("Division by zero")));
+    EXPECT_TRUE(routines::marks.empty());
+    EXPECT_TRUE(session.reports().empty());
+}
+
+TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
+{
+    Session session;
+    session.start([] {
+        STEP(throw std::bad_alloc());
+        STEP(routines::marks.push_back(1));
+    });
+    session.run_until_end();
+    EXPECT_TRUE(session.ended());
+    ASSERT_EQ(session.critical_errors().size(), 1u);
+    EXPECT_EQ(session.critical_errors()[0], std::make_pair(Text("Critical Error #1"), Text("Out of memory")));
+    EXPECT_TRUE(routines::marks.empty());
+}
+
+TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
+{
+    Session session;
+    EXPECT_FALSE(session.call([] { platform::raise_error(11); }));
+    EXPECT_TRUE(session.ended());
+    ASSERT_EQ(session.critical_errors().size(), 1u);
+    EXPECT_EQ(session.critical_errors()[0].second, "Division by zero");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The routines of routines.h.
+#include "tests/runtime/routines.h"
+
+#include "platform/arrays.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+
+namespace routines {
+
+std::vector<int> marks;
+platform::Text typed_line;
+
+namespace {
+
+struct Slot {
+    int x = 0;
+};
+platform::Array<Slot, 1, 6> slots;
+int index_of_slot = 20;
+
+void mark(int value)
+{
+    marks.push_back(value);
+}
+
+}  // namespace
+
+void raise_then_go_on()
+{
+    ENTER_ROUTINE;
+    STEP(mark(1));
+    STEP(platform::raise_error(53));
+    STEP(mark(2));
+    STEP(mark(3));
+}
+const int raising_line = __LINE__ - 4;
+
+void test_that_raises()
+{
+    ENTER_ROUTINE;
+    if (HOLDS(slots(index_of_slot).x == 5)) {
+        STEP(mark(10));
+        STEP(mark(11));
+    }
+    STEP(mark(12));
+}
+const int test_line = __LINE__ - 6;
+
+void test_that_fails()
+{
+    ENTER_ROUTINE;
+    if (HOLDS(slots(1).x == 5)) {
+        STEP(mark(10));
+    }
+    STEP(mark(12));
+}
+
+void entered_routine()
+{
+    ENTER_ROUTINE;
+    STEP(mark(1));
+}
+
+void frame_loop()
+{
+    ENTER_ROUTINE;
+    for (int pass = 1;; ++pass) {
+        STEP(mark(pass));
+        STEP(platform::delay_seconds(0.02));
+    }
+}
+
+void read_keys_until_enter()
+{
+    ENTER_ROUTINE;
+    platform::Text key;
+    do {
+        STEP(key = platform::read_key());
+        if (HOLDS(!key.empty())) {
+            STEP(mark(static_cast<unsigned char>(key[0])));
+        }
+    } while (HOLDS(key != platform::char_string(13)));
+}
+
+void read_a_line()
+{
+    ENTER_ROUTINE;
+    STEP(platform::print_text("NIMESI:", false));
+    STEP(platform::input_line(typed_line, true));
+    STEP(mark(1));
+}
+
+__attribute__((no_sanitize("undefined"))) void divide_by_zero()
+{
+    volatile int zero = 0;
+    volatile int quotient = 0;
+    STEP(quotient = 100 / zero);
+    STEP(mark(quotient));
+}
+
+}  // namespace routines

@@ -1,0 +1,44 @@
+// Small routines written as the game writes its own: steps marked with the
+// macros of steps.h, over shared state, so that the tests can watch the checks
+// between the steps act.
+#pragma once
+
+#include <vector>
+
+#include "platform/text.h"
+
+namespace routines {
+
+// The marks that the routines' steps leave, in order.
+extern std::vector<int> marks;
+// Line input's result in read_a_line.
+extern platform::Text typed_line;
+
+// Steps 1, a step raising error 53, 2, 3.
+void raise_then_go_on();
+extern const int raising_line;
+
+// A test (HOLDS) on an array element out of range (index 20 of 1..6): the guarded steps
+// leave 10 and 11; then 12 after the if.
+void test_that_raises();
+extern const int test_line;
+
+// A test that simply fails: nothing guarded runs; 12 after the if.
+void test_that_fails();
+
+// Marks 1 if it did anything at all.
+void entered_routine();
+
+// Marks each pass (1, 2, 3, ...) and then waits 0.02 s, without end.
+void frame_loop();
+
+// Reads keys until Enter and marks each key's first byte (0 for an extended key).
+void read_keys_until_enter();
+
+// Prints "NIMESI:" and reads a line into typed_line; then marks 1.
+void read_a_line();
+
+// Divides by a zero held in a variable.
+void divide_by_zero();
+
+}  // namespace routines
