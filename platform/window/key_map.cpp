@@ -2,6 +2,8 @@
 #include "platform/window/key_map.h"
 
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace platform::window {
 
@@ -81,6 +83,23 @@ constexpr CtrlCode ctrl_codes[] = {
     {57, 32, false},  // Space
 };
 
+// The printable characters of a US keyboard, by make code: unshifted, shifted.
+constexpr const char* us_keys[] = {
+    nullptr, nullptr, "1!", "2@", "3#", "4$", "5%", "6^", "7&", "8*", "9(", "0)", "-_", "=+", nullptr, nullptr,
+    "qQ", "wW", "eE", "rR", "tT", "yY", "uU", "iI", "oO", "pP", "[{", "]}", nullptr, nullptr, "aA", "sS",
+    "dD", "fF", "gG", "hH", "jJ", "kK", "lL", ";:", "'\"", "`~", nullptr, "\\|", "zZ", "xX", "cC", "vV",
+    "bB", "nN", "mM", ",<", ".>", "/?", nullptr, nullptr, nullptr, "  ",
+};
+
+// The letters of code page 437's upper half, with the letter each is made from.
+constexpr std::pair<char32_t, char> accented_letters[] = {
+    {U'Ç', 'c'}, {U'ü', 'u'}, {U'é', 'e'}, {U'â', 'a'}, {U'ä', 'a'}, {U'à', 'a'}, {U'å', 'a'}, {U'ç', 'c'},
+    {U'ê', 'e'}, {U'ë', 'e'}, {U'è', 'e'}, {U'ï', 'i'}, {U'î', 'i'}, {U'ì', 'i'}, {U'Ä', 'a'}, {U'Å', 'a'},
+    {U'É', 'e'}, {U'æ', 'a'}, {U'Æ', 'a'}, {U'ô', 'o'}, {U'ö', 'o'}, {U'ò', 'o'}, {U'û', 'u'}, {U'ù', 'u'},
+    {U'ÿ', 'y'}, {U'Ö', 'o'}, {U'Ü', 'u'}, {U'á', 'a'}, {U'í', 'i'}, {U'ó', 'o'}, {U'ú', 'u'}, {U'ñ', 'n'},
+    {U'Ñ', 'n'}, {U'ß', 's'},
+};
+
 Text extended_entry(std::uint8_t code)
 {
     return Text{'\0', static_cast<char>(code)};
@@ -96,6 +115,25 @@ std::uint8_t make_code_of(unsigned linux_code)
     for (const auto& key : extended_keys) {
         if (key.linux_code == linux_code) {
             return key.make_code;
+        }
+    }
+    return 0;
+}
+
+std::uint8_t make_code_of_character(char32_t character)
+{
+    for (const auto& [letter, base] : accented_letters) {
+        if (letter == character) {
+            character = static_cast<char32_t>(base);
+        }
+    }
+    if (character == 0 || character >= 128) {
+        return 0;
+    }
+    for (std::size_t code = 0; code < std::size(us_keys); ++code) {
+        const char* key = us_keys[code];
+        if (key != nullptr && (static_cast<char32_t>(key[0]) == character || static_cast<char32_t>(key[1]) == character)) {
+            return static_cast<std::uint8_t>(code);
         }
     }
     return 0;

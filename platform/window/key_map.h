@@ -13,6 +13,11 @@ namespace platform::window {
 // 0 for a key the old keyboard did not have.
 std::uint8_t make_code_of(unsigned linux_code);
 
+// The make code of the US key that types this character, or of the letter it is
+// made from (ä, å and à the A key's); 0 when none. For keys that the X server
+// maps on the fly, as input tools do, on keycodes that no keyboard has.
+std::uint8_t make_code_of_character(char32_t character);
+
 // The Pause key (Linux input code 119); Ctrl+Pause is Break.
 inline constexpr unsigned LINUX_PAUSE = 119;
 

@@ -1,5 +1,10 @@
 #include "platform/window/keyboard.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,9 +27,15 @@ void KeyRouter::press(unsigned linux_code, char32_t character, Modifiers held, b
         runtime::pause_key();
         return;
     }
-    const std::uint8_t make_code = make_code_of(linux_code);
+    std::uint8_t make_code = make_code_of(linux_code);
     if (make_code == 0) {
-        return;
+        // A keycode that no keyboard has, which the server gave a character for
+        // the moment (input tools type so): the key that types the character.
+        make_code = make_code_of_character(character);
+        if (make_code == 0) {
+            return;
+        }
+        remapped_[linux_code & 255] = make_code;
     }
     const Text entry = key_entry(make_code, linux_code, character, held);
     if (const auto box = boxes_.shown()) {
@@ -41,9 +52,12 @@ void KeyRouter::release(unsigned linux_code)
     if (linux_code == LINUX_PAUSE) {
         return;
     }
-    const std::uint8_t make_code = make_code_of(linux_code);
+    std::uint8_t make_code = make_code_of(linux_code);
     if (make_code == 0) {
-        return;
+        make_code = remapped_[linux_code & 255];
+        if (make_code == 0) {
+            return;
+        }
     }
     down_[make_code] = false;
     runtime::key_up(make_code);
@@ -96,6 +110,7 @@ char32_t character_of(KeySym keysym)
 
 XKeyboard::~XKeyboard()
 {
+    stop();
     if (display_ != nullptr) {
         XCloseDisplay(static_cast<Display*>(display_));
     }
@@ -116,12 +131,50 @@ bool XKeyboard::open(unsigned long window)
     return true;
 }
 
+void XKeyboard::start(KeyRouter& router)
+{
+    if (display_ == nullptr || pipe(wake_) != 0) {
+        return;
+    }
+    thread_ = std::thread([this, &router] { serve(router); });
+}
+
+void XKeyboard::stop()
+{
+    if (thread_.joinable()) {
+        const char stop = 1;
+        [[maybe_unused]] const auto written = write(wake_[1], &stop, 1);
+        thread_.join();
+    }
+    for (int& fd : wake_) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+}
+
 void XKeyboard::serve(KeyRouter& router)
 {
     auto* display = static_cast<Display*>(display_);
-    if (display == nullptr) {
-        return;
+    pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    while (serve_waiting(router)) {
+        watched[0].revents = watched[1].revents = 0;
+        if (poll(watched, 2, -1) < 0 && errno != EINTR) {
+            return;
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            return;
+        }
+        if ((watched[0].revents & (POLLERR | POLLHUP)) != 0) {
+            return;  // the server has gone
+        }
     }
+}
+
+bool XKeyboard::serve_waiting(KeyRouter& router)
+{
+    auto* display = static_cast<Display*>(display_);
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
@@ -145,6 +198,7 @@ void XKeyboard::serve(KeyRouter& router)
             break;
         }
     }
+    return true;
 }
 
 }  // namespace platform::window

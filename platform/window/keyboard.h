@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 #include "platform/window/box.h"
 #include "platform/window/key_map.h"
@@ -31,10 +32,12 @@ public:
 private:
     BoxDialogs& boxes_;
     bool down_[256] = {};
+    std::uint8_t remapped_[256] = {};  // make codes given to keycodes that no keyboard has
 };
 
 // The X server's side: a connection of its own that selects the key events of the
-// window and turns repeats into presses without releases.
+// window and turns repeats into presses without releases, served by a thread of
+// its own, so that a key reaches the queues the moment the server sends it.
 class XKeyboard {
 public:
     XKeyboard() = default;
@@ -44,11 +47,17 @@ public:
 
     // The window's X id; false when the X server cannot be reached.
     bool open(unsigned long window);
-    // Hands every key event that has arrived to the router; never waits.
-    void serve(KeyRouter& router);
+    // Hands every key event to the router until stopped.
+    void start(KeyRouter& router);
+    void stop();
 
 private:
+    void serve(KeyRouter& router);
+    bool serve_waiting(KeyRouter& router);
+
     void* display_ = nullptr;  // the Display of Xlib, kept out of this header
+    int wake_[2] = {-1, -1};   // a pipe that wakes the thread to stop
+    std::thread thread_;
 };
 
 }  // namespace platform::window

@@ -1,5 +1,5 @@
 // The window: FreeGLUT's event loop on the main thread, the picture presented
-// through OpenGL, the keyboard served between redraws, the boxes drawn over the
+// through OpenGL, the keyboard served by a thread of its own, the boxes drawn over the
 // picture.
 #include "platform/window/window.h"
 
@@ -38,6 +38,7 @@ struct WindowState {
     bool upload_due = true;
     std::uint64_t box_serial = 0;
     Button mouse_down_on = Button::none;
+    bool window_closed = false;
     std::chrono::steady_clock::time_point next_tick;
 };
 WindowState* state = nullptr;
@@ -92,7 +93,9 @@ void arm_tick();
 
 void tick(int)
 {
-    state->keyboard.serve(state->router);
+    if (state->window_closed) {
+        return;  // the window is gone: FreeGLUT leaves its loop, and nothing more is drawn
+    }
     if (runtime::game_stopped()) {
         glutLeaveMainLoop();
         return;
@@ -148,6 +151,7 @@ void mouse(int button, int button_state, int x, int y)
 
 void window_closed()
 {
+    state->window_closed = true;
     runtime::request_end();
     state->boxes.close();
 }
@@ -203,6 +207,7 @@ int run(int argc, char** argv, void (*routine)())
     glutDisplayFunc(draw);
     glutMouseFunc(mouse);
     glutCloseFunc(window_closed);
+    state->keyboard.start(state->router);
 
     runtime::set_dialogs(&state->boxes);
     state->display.start();
@@ -215,6 +220,7 @@ int run(int argc, char** argv, void (*routine)())
     runtime::request_end();
     state->boxes.close();
     const int exit_code = runtime::finish();
+    state->keyboard.stop();
     state->display.stop();
     runtime::set_dialogs(nullptr);
     state = nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/window/key_map.h"
 
@@ -114,6 +115,18 @@ TEST(KeyMap, KeysTheOldKeyboardLackedHaveNoCode)
     for (const unsigned code : {0u, 84u, 113u, 114u, 115u, 142u, 200u, 255u}) {
         EXPECT_EQ(make_code_of(code), 0) << "Linux input code " << code;
         EXPECT_EQ(key_entry(0, code, U'a', {}), "") << "Linux input code " << code;
+    }
+}
+
+TEST(KeyMap, FindsTheKeyThatTypesACharacter)
+{
+    const std::pair<char32_t, int> cases[] = {
+        {U'a', 30}, {U'A', 30}, {U'z', 44}, {U'1', 2}, {U'!', 2}, {U'=', 13}, {U'+', 13}, {U'[', 26},
+        {U'\'', 40}, {U'"', 40}, {U'\\', 43}, {U'|', 43}, {U'/', 53}, {U' ', 57}, {U'ä', 30}, {U'Ö', 24},
+        {U'å', 30}, {U'ñ', 49}, {U'é', 18}, {U'ß', 31}, {U'€', 0}, {U'£', 0}, {0, 0},
+    };
+    for (const auto& [character, make_code] : cases) {
+        EXPECT_EQ(make_code_of_character(character), make_code) << "U+" << std::hex << int(character);
     }
 }
 

@@ -104,6 +104,16 @@ TEST_F(KeyRouterTest, ABoxThatIsUpTakesThePresses)
     EXPECT_TRUE(keys().empty());
 }
 
+TEST_F(KeyRouterTest, AKeycodeThatNoKeyboardHasTypesItsCharacterOnTheKeyOfItsLetter)
+{
+    router.press(0, U'ä', {}, false);
+    router.release(0);
+    router.press(0, U'€', {}, false);  // no key types it: dropped
+    router.release(0);
+    EXPECT_EQ(scan_codes(), (std::vector<int>{30, 158}));
+    EXPECT_EQ(keys(), (std::vector<Text>{"\x84"}));
+}
+
 TEST_F(KeyRouterTest, KeysHeldWhenTheWindowLosesTheKeyboardGoUp)
 {
     router.press(105, 0, {}, false);

@@ -1,0 +1,142 @@
+// A program on the window front end that is not the game: it draws known
+// pictures and echoes the keys it reads, one line each on standard output, for
+// the tests of the real window. The scene is the command line's word:
+//   graphics  every pixel of the 320x200 screen, two entries set through the ports
+//   text      every cell of the text screen in its colours
+//   keys      echoes key-queue entries ("key 0 72") and scan codes ("port 72")
+//   error     raises error 9 at a step and says whether the game went on
+//   wait      waits for keys until the window is closed
+//   end       ends through end_program
+#include <cstdio>
+#include <string>
+
+#include "platform/machine/internal.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+#include "platform/window/window.h"
+
+namespace {
+
+using namespace platform;
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+[[noreturn]] void wait_forever()
+{
+    for (;;) {
+        read_key();
+        delay_seconds(0.01);
+    }
+}
+
+void draw_graphics()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            set_pixel(static_cast<float>(x), static_cast<float>(y), (x + 2 * y) % 256);
+        }
+    }
+    // Entry 200 through the palette ports, entry 201 through set_palette.
+    write_port(PORT_PALETTE_WRITE_INDEX, 200);
+    write_port(PORT_PALETTE_DATA, 63);
+    write_port(PORT_PALETTE_DATA, 0);
+    write_port(PORT_PALETTE_DATA, 32);
+    set_palette(201, 10 | 20 << 8 | 30 << 16);
+    for (int entry = 0; entry < 256; ++entry) {
+        const auto colour = internal::palette_intensity(entry);
+        say("palette " + std::to_string(entry) + " " + std::to_string(colour.red) + " " +
+            std::to_string(colour.green) + " " + std::to_string(colour.blue));
+    }
+    say("drawn");
+    wait_forever();
+}
+
+void draw_text()
+{
+    set_screen_mode(MODE_TEXT);
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 40; ++column) {
+            // Every character but the control codes that move the cursor; every
+            // foreground on every background, nothing blinking.
+            int character = 32 + (row * 40 + column) % 224;
+            set_text_color((row + column) % 16, (row / 3 + column) % 8);
+            locate_cursor(row, column);
+            print_text(Text(1, static_cast<char>(character)), false);
+        }
+    }
+    for (int row = 1; row <= 25; ++row) {
+        std::string line = "row " + std::to_string(row);
+        for (int column = 1; column <= 40; ++column) {
+            line += " " + std::to_string(internal::cell_char(row, column)) + ":" +
+                    std::to_string(internal::cell_attribute(row, column));
+        }
+        say(line);
+    }
+    say("drawn");
+    wait_forever();
+}
+
+[[noreturn]] void echo_keys()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    say("ready");
+    int last_port = read_port(PORT_KEYBOARD_DATA);
+    for (;;) {
+        const Text key = read_key();
+        if (!key.empty()) {
+            std::string line = "key";
+            for (const char byte : key) {
+                line += " " + std::to_string(static_cast<unsigned char>(byte));
+            }
+            say(line);
+        }
+        // The port gives its last byte again while its queue is empty.
+        const int port = read_port(PORT_KEYBOARD_DATA);
+        if (port != last_port) {
+            say("port " + std::to_string(port));
+            last_port = port;
+        }
+        delay_seconds(0.002);
+    }
+}
+
+void raise_an_error()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    say("asking " + std::to_string(__LINE__ + 1));
+    STEP(check_subscript(99, 10));
+    say("continued");
+    end_program();
+}
+
+void probe()
+{
+    const Text scene = command_line();
+    if (scene == "graphics") {
+        draw_graphics();
+    } else if (scene == "text") {
+        draw_text();
+    } else if (scene == "keys") {
+        echo_keys();
+    } else if (scene == "error") {
+        raise_an_error();
+    } else if (scene == "end") {
+        say("ending");
+        end_program();
+    } else {
+        say("waiting");
+        wait_forever();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return platform::window::run(argc, argv, probe);
+}

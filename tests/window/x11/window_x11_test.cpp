@@ -1,0 +1,558 @@
+// The real window under Xvfb: the probe program draws known pictures and echoes
+// keys; xdotool types, ImageMagick's import takes the window's picture, and the
+// picture is checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/machine/internal.h"
+#include "platform/window/box.h"
+
+extern char** environ;
+
+namespace platform::window {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path = "", int keep_fd = -1)
+{
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output_path.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    (void)keep_fd;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A command's standard output, and whether it succeeded.
+std::optional<std::string> run(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, got);
+    }
+    if (pclose(pipe) != 0) {
+        return std::nullopt;
+    }
+    return output;
+}
+
+// One X server for this test program, started on a display that it picks itself.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                              "1024x768x24", "-nolisten", "tcp", "+extension", "GLX"};
+        pid_ = spawn(arguments);
+        close(fds[1]);
+        std::string number;
+        char ch;
+        while (read(fds[0], &ch, 1) == 1 && ch != '\n') {
+            number += ch;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // Mesa's software renderer, and OpenAL's device that plays nowhere.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        running_ = true;
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+XServer* server = nullptr;
+
+// The probe program in one of its scenes, its standard output in a file.
+class Probe {
+public:
+    explicit Probe(const std::string& scene)
+    {
+        output_ = std::filesystem::temp_directory_path() /
+                  ("vorpex_probe_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".txt");
+        pid_ = spawn({VORPEX_PROBE, scene}, output_.string());
+    }
+    ~Probe()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove(output_);
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> result;
+        std::ifstream in(output_);
+        std::string line;
+        while (std::getline(in, line)) {
+            result.push_back(line);
+        }
+        return result;
+    }
+    // Waits until a line equal to `line` (or beginning with it) is out.
+    bool wait_for(const std::string& line, std::chrono::milliseconds timeout = 20s) const
+    {
+        const auto until = Clock::now() + timeout;
+        for (;;) {
+            for (const auto& out : lines()) {
+                if (out.rfind(line, 0) == 0) {
+                    return true;
+                }
+            }
+            if (Clock::now() >= until) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    // The window: found, moved to the corner of the screen and given the keyboard.
+    std::string window()
+    {
+        if (window_.empty()) {
+            const auto found = run("timeout 20 xdotool search --sync --name '^Untitled$' 2>/dev/null | head -n1");
+            if (found && !found->empty()) {
+                window_ = found->substr(0, found->find('\n'));
+                run("xdotool windowmove --sync " + window_ + " 0 0 >/dev/null 2>&1");
+                run("xdotool windowfocus --sync " + window_ + " >/dev/null 2>&1");
+            }
+        }
+        return window_;
+    }
+    // The exit code, once the program has ended within `timeout`.
+    std::optional<int> exit_code(std::chrono::milliseconds timeout = 10s)
+    {
+        const auto until = Clock::now() + timeout;
+        while (!exited_ && Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        if (!exited_) {
+            return std::nullopt;
+        }
+        return status_;
+    }
+
+private:
+    static inline int count = 0;
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+    std::string window_;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+struct Rgb {
+    int red, green, blue;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+// The window's picture as import takes it: 640x400, three bytes a pixel.
+class Screenshot {
+public:
+    bool take(const std::string& window)
+    {
+        const auto path = std::filesystem::temp_directory_path() / ("vorpex_shot_" + std::to_string(getpid()) + ".rgb");
+        if (!run("import -window " + window + " -depth 8 rgb:" + path.string() + " 2>/dev/null")) {
+            return false;
+        }
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        bytes_.assign(error ? 0 : size, '\0');
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            bytes_.resize(std::fread(bytes_.data(), 1, bytes_.size(), file));
+            std::fclose(file);
+        }
+        std::filesystem::remove(path);
+        return bytes_.size() == 640u * 400u * 3u;
+    }
+    Rgb at(int x, int y) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3;
+        return {static_cast<unsigned char>(bytes_[i]), static_cast<unsigned char>(bytes_[i + 1]),
+                static_cast<unsigned char>(bytes_[i + 2])};
+    }
+
+private:
+    std::string bytes_;
+};
+
+Rgb rgb_of(std::uint32_t pixel)
+{
+    return {static_cast<int>(pixel & 0xFF), static_cast<int>(pixel >> 8 & 0xFF), static_cast<int>(pixel >> 16 & 0xFF)};
+}
+
+// Takes pictures until one has no pixel that differs from `expected` (the frame
+// pipeline runs a few frames behind), and reports the first differences of the last.
+template <typename Expected>
+void expect_picture(Probe& probe, Expected expected)
+{
+    const std::string window = probe.window();
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    std::string differences;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        Screenshot shot;
+        if (!shot.take(window)) {
+            differences = "no 640x400 picture could be taken";
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        differences.clear();
+        int count = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const Rgb want = expected(x, y);
+                if (!(shot.at(x, y) == want) && ++count <= 5) {
+                    std::ostringstream out;
+                    out << "(" << x << ", " << y << ") is " << shot.at(x, y) << ", not " << want << "\n";
+                    differences += out.str();
+                }
+            }
+        }
+        if (count == 0) {
+            return;
+        }
+        differences += std::to_string(count) + " pixels differ\n";
+        std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << differences;
+}
+
+std::optional<std::string> helper(const std::string& arguments)
+{
+    return run("'" VORPEX_X11_HELPER "' " + arguments);
+}
+
+// Closes the window as its close button does.
+bool close_window(Probe& probe)
+{
+    return helper("close " + probe.window()).has_value();
+}
+
+void type(const std::string& keys)
+{
+    ASSERT_TRUE(run("xdotool " + keys + " >/dev/null 2>&1")) << "xdotool " << keys;
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new XServer; }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(server->running()) << "Xvfb did not start"; }
+};
+
+// The default palette's entries that everything relies on, stored as 8-bit intensities.
+struct PaletteEntry {
+    int entry;
+    Rgb colour;
+};
+constexpr PaletteEntry known_entries[] = {
+    {0, {0, 0, 0}},        {1, {0, 0, 170}},      {2, {0, 170, 0}},     {4, {170, 0, 0}},
+    {6, {170, 85, 0}},     {7, {170, 170, 170}},  {8, {85, 85, 85}},    {14, {255, 255, 85}},
+    {15, {255, 255, 255}}, {16, {0, 0, 0}},       {31, {255, 255, 255}}, {32, {0, 0, 255}},
+    {182, {65, 0, 32}},    {200, {255, 0, 130}},  {201, {40, 81, 121}}, {248, {0, 0, 0}},
+    {255, {0, 0, 0}},
+};
+
+TEST_F(RealWindow, ShowsThe320x200ScreenAsTwoByTwoPixelsThroughThePalette)
+{
+    Probe probe("graphics");
+    ASSERT_TRUE(probe.wait_for("drawn"));
+    Rgb palette[256] = {};
+    for (const auto& line : probe.lines()) {
+        int entry, red, green, blue;
+        if (std::sscanf(line.c_str(), "palette %d %d %d %d", &entry, &red, &green, &blue) == 4) {
+            palette[entry] = {red, green, blue};
+        }
+    }
+    for (const auto& known : known_entries) {
+        EXPECT_EQ(palette[known.entry], known.colour) << "palette entry " << known.entry;
+    }
+    expect_picture(probe, [&](int x, int y) { return palette[(x / 2 + 2 * (y / 2)) % 256]; });
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+TEST_F(RealWindow, ShowsTheTextScreenAsCellsOfDoubledGlyphsInTheirColours)
+{
+    static constexpr Rgb text_colours[16] = {
+        {0, 0, 0},     {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
+        {170, 85, 0},  {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+        {255, 85, 85}, {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    };
+    Probe probe("text");
+    ASSERT_TRUE(probe.wait_for("drawn"));
+    int character[25][40] = {};
+    int attribute[25][40] = {};
+    for (const auto& line : probe.lines()) {
+        std::istringstream in(line);
+        std::string word;
+        int row = 0;
+        if (!(in >> word >> row) || word != "row") {
+            continue;
+        }
+        for (int column = 0; column < 40; ++column) {
+            char colon;
+            in >> character[row - 1][column] >> colon >> attribute[row - 1][column];
+        }
+    }
+    // What the probe printed, as the cells hold it.
+    EXPECT_EQ(character[0][0], 32 + 41 % 224);
+    EXPECT_EQ(attribute[0][0], 2 + 16 * 1);
+    EXPECT_EQ(character[24][0], 32);
+    EXPECT_EQ(attribute[24][0], 7);
+    expect_picture(probe, [&](int x, int y) {
+        const int row = y / 16;
+        const int column = x / 16;
+        const std::uint8_t* glyph = internal::font16_glyph(static_cast<std::uint8_t>(character[row][column]));
+        const int bit = (x % 16) / 2;
+        const int attr = attribute[row][column];
+        const bool set = (glyph[y % 16] & (0x80 >> bit)) != 0;
+        return set ? text_colours[attr & 15] : text_colours[attr >> 4 & 7];
+    });
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+// The probe's echo: the key-queue entries and the scan codes, in order.
+struct Echo {
+    std::vector<std::string> keys;
+    std::vector<int> ports;
+};
+Echo echo_of(const Probe& probe)
+{
+    Echo echo;
+    for (const auto& line : probe.lines()) {
+        if (line.rfind("key ", 0) == 0) {
+            echo.keys.push_back(line.substr(4));
+        } else if (line.rfind("port ", 0) == 0) {
+            echo.ports.push_back(std::stoi(line.substr(5)));
+        }
+    }
+    return echo;
+}
+
+Echo type_and_echo(Probe& probe, const std::string& keys, const std::string& last_port)
+{
+    EXPECT_TRUE(probe.wait_for("ready"));
+    EXPECT_FALSE(probe.window().empty());
+    type("key --delay 30 " + keys);
+    EXPECT_TRUE(probe.wait_for("port " + last_port, 5s)) << "after " << keys;
+    std::this_thread::sleep_for(100ms);
+    return echo_of(probe);
+}
+
+TEST_F(RealWindow, TypedKeysArriveAsMakeAndBreakCodesAndKeyEntries)
+{
+    Probe probe("keys");
+    const Echo echo = type_and_echo(probe, "Up Left Right Down a shift+a p shift+p Return Escape", "129");
+    EXPECT_EQ(echo.keys, (std::vector<std::string>{"0 72", "0 75", "0 77", "0 80", "97", "65", "112", "80", "13",
+                                                   "27"}));
+    // xdotool lets a modifier go before the key it modified.
+    EXPECT_EQ(echo.ports, (std::vector<int>{72, 200, 75, 203, 77, 205, 80, 208, 30, 158, 42, 30, 170, 158, 25, 153,
+                                            42, 25, 170, 153, 28, 156, 1, 129}));
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
+{
+    Probe probe("keys");
+    // Caps Lock twice, so that the server's lock is off again at the end.
+    const Echo echo = type_and_echo(probe, "Caps_Lock b Caps_Lock Num_Lock Num_Lock ctrl+c alt+x Scroll_Lock", "198");
+    EXPECT_EQ(echo.keys, (std::vector<std::string>{"66", "3", "0 45"}));
+    EXPECT_EQ(echo.ports, (std::vector<int>{58, 186, 48, 176, 58, 186, 69, 197, 69, 197, 29, 46, 157, 174, 56, 45, 184,
+                                            173, 70, 198}));
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+// xdotool types a letter that the keyboard lacks on a keycode that no keyboard
+// has, mapped for the moment; it arrives as its code page 437 byte with the make
+// code of the letter it is made from. (A keyboard that has the letters gives them
+// on their own keys; the key tables' tests show those.)
+TEST_F(RealWindow, LettersBeyondTheUsKeyboardArriveAsCodePage437Bytes)
+{
+    Probe probe("keys");
+    const Echo echo = type_and_echo(probe, "adiaeresis odiaeresis shift+adiaeresis aring x", "173");
+    EXPECT_EQ(echo.keys, (std::vector<std::string>{"132", "148", "142", "134", "120"}));
+    EXPECT_EQ(echo.ports, (std::vector<int>{30, 158, 24, 152, 42, 30, 170, 158, 30, 158, 45, 173}));
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+TEST_F(RealWindow, PauseHoldsTheGameAndTheKeyThatEndsItIsDropped)
+{
+    Probe probe("keys");
+    const Echo echo = type_and_echo(probe, "Pause b c", "174");
+    // b ends the pause: only its release reaches the port.
+    EXPECT_EQ(echo.keys, (std::vector<std::string>{"99"}));
+    EXPECT_EQ(echo.ports, (std::vector<int>{176, 46, 174}));
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+TEST_F(RealWindow, CtrlBreakEndsTheProgram)
+{
+    for (const char* keys : {"ctrl+Pause", "Break"}) {
+        Probe probe("keys");
+        ASSERT_TRUE(probe.wait_for("ready"));
+        ASSERT_FALSE(probe.window().empty());
+        type(std::string("key ") + keys);
+        EXPECT_EQ(probe.exit_code(), 0) << keys;
+    }
+}
+
+TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWithExitCode0)
+{
+    Probe probe("wait");
+    ASSERT_TRUE(probe.wait_for("waiting"));
+    ASSERT_FALSE(probe.window().empty());
+    std::this_thread::sleep_for(200ms);
+    const auto asked = Clock::now();
+    ASSERT_TRUE(close_window(probe));
+    EXPECT_EQ(probe.exit_code(), 0);
+    std::printf("the program ended %lld ms after the window was asked to close\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+}
+
+TEST_F(RealWindow, EndProgramEndsWithExitCode0)
+{
+    Probe probe("end");
+    ASSERT_TRUE(probe.wait_for("ending"));
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+// The report of error 9, as the box shows it over the black 320x200 screen.
+Box report_box(const Probe& probe)
+{
+    int line = 0;
+    for (const auto& out : probe.lines()) {
+        std::sscanf(out.c_str(), "asking %d", &line);
+    }
+    return Box{"Unhandled Error #9", {"Line:" + std::to_string(line), "Subscript out of range", "Continue?"}, true};
+}
+
+TEST_F(RealWindow, TheErrorReportIsABoxOverThePicture)
+{
+    Probe probe("error");
+    ASSERT_TRUE(probe.wait_for("asking"));
+    auto expected = std::make_unique<display::Frame>();
+    for (auto& pixel : expected->pixel) {
+        pixel = rgb(0, 0, 0);
+    }
+    draw_box(*expected, report_box(probe));
+    expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
+    type("key y");
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+TEST_F(RealWindow, TheErrorReportIsAnsweredWithKeysOrTheMouse)
+{
+    struct Case {
+        const char* answer;
+        bool goes_on;
+    };
+    const Case cases[] = {
+        {"key y", true},       {"key Return", true}, {"key shift+y", true}, {"key n", false},
+        {"key Escape", false}, {"click Yes", true},  {"click No", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Probe probe("error");
+        ASSERT_TRUE(probe.wait_for("asking"));
+        ASSERT_FALSE(probe.window().empty());
+        std::this_thread::sleep_for(300ms);  // the box is up
+        const std::string answer = c.answer;
+        if (answer.rfind("click ", 0) == 0) {
+            const Box box = report_box(probe);
+            const BoxLayout layout = layout_box(box);
+            const Rect& button = layout.buttons[answer == "click Yes" ? 0 : 1];
+            type("mousemove --sync " + std::to_string(button.x + button.width / 2) + " " +
+                 std::to_string(button.y + button.height / 2) + " click 1");
+        } else {
+            type(answer);
+        }
+        EXPECT_EQ(probe.exit_code(), 0);
+        EXPECT_EQ(probe.wait_for("continued", 0ms), c.goes_on);
+    }
+}
+
+TEST_F(RealWindow, ClosingTheWindowAnswersTheReportNo)
+{
+    Probe probe("error");
+    ASSERT_TRUE(probe.wait_for("asking"));
+    ASSERT_FALSE(probe.window().empty());
+    std::this_thread::sleep_for(300ms);
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+    EXPECT_FALSE(probe.wait_for("continued", 0ms));
+}
+
+}  // namespace
+}  // namespace platform::window
