@@ -2,11 +2,6 @@
 // pending error taken by answering its report.
 #pragma once
 
-// steps.h names the game's test step TEST, as gtest names its tests; the tests
-// here use gtest's.
-#include "platform/steps.h"
-#undef TEST
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +12,7 @@
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "platform/steps.h"
 
 namespace screen_test {
 
