@@ -1,0 +1,226 @@
+// The field readers of sequential files on a table of inputs, with the values
+// that their errors leave, and the bytes that print_to_file writes.
+#include "tests/runtime/runtime_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace runtime_test;
+
+// One read of a case: a text field or a number field, with what it must give.
+struct Read {
+    enum Kind { text_read, number_read } kind;
+    Text text;
+    float value = 0;
+    int error = 0;
+};
+
+Read text_field(Text expected, int error = 0)
+{
+    return {Read::text_read, std::move(expected), 0, error};
+}
+
+Read number_field(float expected, int error = 0)
+{
+    return {Read::number_read, {}, expected, error};
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Read> reads;
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"fields end at commas", "abc,def\r\n", {text_field("abc"), text_field("def"), text_field("", 62)}},
+        {"a quoted field keeps commas and line ends", "\"a,b\r\nc\"  x,next\r\n",
+         {text_field("a,b\r\nc"), text_field("next")}},
+        {"after the closing quote up to the line end is skipped", "\"ab\"cd\r\nef",
+         {text_field("ab"), text_field("ef")}},
+        {"a quote runs to the end of the file", "\"abc", {text_field("abc"), text_field("", 62)}},
+        {"CR LF", "a\r\nb\r\n", {text_field("a"), text_field("b"), text_field("", 62)}},
+        {"LF CR", "a\n\rb\n\r", {text_field("a"), text_field("b"), text_field("", 62)}},
+        {"lone CR", "a\rb\r", {text_field("a"), text_field("b"), text_field("", 62)}},
+        {"lone LF", "a\nb", {text_field("a"), text_field("b"), text_field("", 62)}},
+        {"CR LF then a lone CR is an empty line", "a\r\n\rb", {text_field("a"), text_field(""), text_field("b")}},
+        {"an empty line is an empty field", "\r\nx", {text_field(""), text_field("x")}},
+        {"byte 26 is the end of the file", "a\r\n\x1a" "b\r\n", {text_field("a"), text_field("", 62)}},
+        {"byte 26 ends a quoted field", "\"ab\x1a" "cd\"", {text_field("ab"), text_field("", 62)}},
+        {"a first byte 26 reads as empty", "\x1a" "abc", {text_field("", 62), number_field(0, 62)}},
+        {"blanks and tabs around a field", "  \tname \t \r\n", {text_field("name")}},
+        {"blanks inside a field stay", " a b  ,c", {text_field("a b"), text_field("c")}},
+        {"blanks alone before the end", "   ", {text_field("", 62)}},
+        {"an empty file", "", {text_field("", 62), number_field(0, 62)}},
+        {"code page 437 bytes pass unchanged", "\x8e\x84\x99\r\n", {text_field("\x8e\x84\x99")}},
+
+        {"score lines", " 57 \r\n-3 \r\n 0 \r\n", {number_field(57), number_field(-3), number_field(0)}},
+        {"seven digits in E-notation", " 1.234568E+07 \r\n", {number_field(12345680)}},
+        {"D and E exponents", "2.5D2,1e-2,3E+1,4d-0\r\n",
+         {number_field(250), number_field(0.01F), number_field(30), number_field(4)}},
+        {"an exponent without digits", "1E,2", {number_field(1), number_field(2)}},
+        {"a point first, a plus sign", ".5,+7", {number_field(0.5F), number_field(7)}},
+        {"&H and &O numbers", "&H1F,&hff,&O17,&o7,&H\r\n",
+         {number_field(31), number_field(255), number_field(15), number_field(7), number_field(0)}},
+        {"octal stops at 8", "&O78,1", {number_field(7), number_field(1)}},
+        {"a blank before another byte ends the field", "12 34\r\n", {number_field(12), number_field(34)}},
+        {"the rest of the field is skipped", "12abc 34,5", {number_field(12), number_field(34), number_field(5)}},
+        {"blanks before a comma stay in the field", "12  ,34", {number_field(12), number_field(34)}},
+        {"a field without digits is 0", "abc,7", {number_field(0), number_field(7)}},
+        {"only blanks are skipped, not tabs", "\t5\r\n6", {number_field(0), number_field(6)}},
+        {"an empty line reads as 0", "\r\n5\r\n", {number_field(0), number_field(5), number_field(0, 62)}},
+        {"blanks alone before the end of the file", "   ", {number_field(0, 62)}},
+        {"numbers past single precision overflow", "1E39,5", {number_field(0, 6), number_field(5)}},
+        {"257 significant digits overflow", "0." + std::string(257, '1') + ",5", {number_field(0, 6), number_field(5)}},
+        {"256 significant digits do not", "0." + std::string(256, '1') + ",5",
+         {number_field(static_cast<float>(1.0 / 9)), number_field(5)}},
+        {"leading zeros are not significant", std::string(300, '0') + "42", {number_field(42)}},
+        {"a name and its score", "NAME\r\n 57 \r\n\r\n 0 \r\n",
+         {text_field("NAME"), number_field(57), text_field(""), number_field(0), text_field("", 62)}},
+    };
+    return table;
+}
+
+TEST(FieldReaders, TableOfInputs)
+{
+    for (const Case& c : cases()) {
+        Session session;
+        write_bytes(session.program_folder() / "CASE.DAT", c.bytes);
+        platform::open_file("CASE.DAT", platform::FileMode::input, 1);
+        ASSERT_EQ(take_error(session), 0) << c.name;
+        int index = 0;
+        for (const Read& read : c.reads) {
+            ++index;
+            if (read.kind == Read::text_read) {
+                Text field = "old";
+                platform::input_text_field(1, field);
+                EXPECT_EQ(hex(field), hex(read.text)) << c.name << ", read " << index;
+            } else {
+                const float value = platform::input_number_field(1);
+                EXPECT_EQ(value, read.value) << c.name << ", read " << index;
+            }
+            EXPECT_EQ(take_error(session), read.error) << c.name << ", read " << index;
+        }
+        platform::close_files();
+    }
+}
+
+TEST(FieldReaders, AtEndOfFile)
+{
+    Session session;
+    const std::pair<std::string, bool> at_once[] = {
+        {"", true}, {"\x1a", true}, {"\x1a" "abc", true}, {"a", false}, {"\r\n", false}, {" ", false},
+    };
+    for (const auto& [bytes, expected] : at_once) {
+        write_bytes(session.program_folder() / "E.DAT", bytes);
+        platform::open_file("E.DAT", platform::FileMode::input, 1);
+        EXPECT_EQ(platform::at_end_of_file(1), expected) << hex(bytes);
+        platform::close_files();
+    }
+
+    write_bytes(session.program_folder() / "E.DAT", "a\r\nb\r\n\x1a");
+    platform::open_file("E.DAT", platform::FileMode::input, 1);
+    Text field;
+    platform::input_text_field(1, field);
+    EXPECT_FALSE(platform::at_end_of_file(1));
+    platform::input_text_field(1, field);
+    EXPECT_TRUE(platform::at_end_of_file(1));
+    EXPECT_EQ(take_error(session), 0);
+
+    EXPECT_FALSE(platform::at_end_of_file(2));
+    EXPECT_EQ(take_error(session), 52);
+}
+
+TEST(FieldReaders, AFileNotOpenOrOpenForOutput)
+{
+    Session session;
+    Text field = "kept";
+    platform::input_text_field(1, field);
+    EXPECT_EQ(take_error(session), 52);
+    EXPECT_EQ(field, "kept");
+    EXPECT_EQ(platform::input_number_field(1), 0);
+    EXPECT_EQ(take_error(session), 52);
+
+    platform::open_file("OUT.DAT", platform::FileMode::output, 1);
+    platform::input_text_field(1, field);
+    EXPECT_EQ(take_error(session), 54);
+    EXPECT_EQ(field, "kept");
+    platform::input_number_field(1);
+    EXPECT_EQ(take_error(session), 54);
+    EXPECT_FALSE(platform::at_end_of_file(1));
+    EXPECT_EQ(take_error(session), 0);
+}
+
+TEST(PrintToFile, TheBytesOfTheTopTenLines)
+{
+    Session session;
+    platform::open_file("SCORES.DAT", platform::FileMode::output, 1);
+    platform::print_to_file(1, "JARP", false, true);
+    platform::print_to_file(1, platform::number_to_text(57), true, true);
+    platform::print_to_file(1, "", false, true);
+    platform::print_to_file(1, platform::number_to_text(0), true, true);
+    platform::print_to_file(1, platform::number_to_text(-3), true, true);
+    platform::print_to_file(1, platform::number_to_text(12345678), true, true);
+    platform::print_to_file(1, "AB", false, false);
+    platform::print_to_file(1, "C", true, false);
+    platform::close_files();
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(hex(read_bytes(session.program_folder() / "SCORES.DAT")),
+              "4A 41 52 50 0D 0A "
+              "20 35 37 20 0D 0A "
+              "0D 0A "
+              "20 30 20 0D 0A "
+              "2D 33 20 0D 0A "
+              "20 31 2E 32 33 34 35 36 38 45 2B 30 37 20 0D 0A "
+              "41 42 43 20");
+}
+
+TEST(PrintToFile, OutputCutsAnExistingFile)
+{
+    Session session;
+    write_bytes(session.program_folder() / "OLD.DAT", "a long old content\r\n");
+    platform::open_file("OLD.DAT", platform::FileMode::output, 1);
+    platform::print_to_file(1, "new", false, true);
+    platform::close_files();
+    EXPECT_EQ(read_bytes(session.program_folder() / "OLD.DAT"), "new\r\n");
+}
+
+TEST(PrintToFile, Failures)
+{
+    Session session;
+    platform::print_to_file(1, "x", false, true);
+    EXPECT_EQ(take_error(session), 52);
+    write_bytes(session.program_folder() / "IN.DAT", "x");
+    platform::open_file("IN.DAT", platform::FileMode::input, 1);
+    platform::print_to_file(1, "x", false, true);
+    EXPECT_EQ(take_error(session), 54);
+    platform::close_files();
+}
+
+TEST(PrintToFile, AFailedWriteIsAnAccessError)
+{
+    Options options;
+    options.drive_root = "/dev";
+    Session session(options);
+    platform::open_file("C:\\full", platform::FileMode::output, 1);  // a disk that is always full
+    ASSERT_EQ(take_error(session), 0);
+    platform::print_to_file(1, "x", false, true);
+    EXPECT_EQ(take_error(session), 75);
+}
+
+TEST(FieldReaders, AFailedReadIsAnAccessError)
+{
+    Options options;
+    options.drive_root = "/proc/self";
+    Session session(options);
+    // The process's own memory cannot be read at address 0.
+    platform::open_file("C:\\mem", platform::FileMode::input, 1);
+    ASSERT_EQ(take_error(session), 0);
+    Text field;
+    platform::input_text_field(1, field);
+    EXPECT_EQ(take_error(session), 75);
+}
+
+}  // namespace
