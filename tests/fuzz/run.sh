@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the field readers' libFuzzer target with clang and runs it for a bounded
+# time on a small seed corpus. No network; the corpus stays in the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-30}
+out=build-fuzz
+mkdir -p "$out/corpus"
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I. tests/fuzz/fuzz_fields.cpp platform/machine/files_fields.cpp -o "$out/fuzz_fields"
+
+# Seeds: a top-ten file and the odd corners of the field syntax.
+printf 'JARP\r\n 57 \r\n\r\n 0 \r\n' > "$out/corpus/scores"
+printf '"a,b\r\nc"  x,&H1F,&o17, 1.5D+3 ,-2e-3\n\r\x1a' > "$out/corpus/corners"
+printf '0.%0300d1E99999999999,12 34abc 5\t6' 0 > "$out/corpus/long"
+
+"$out/fuzz_fields" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+  "$out/corpus" 2>&1 | tail -n 15
