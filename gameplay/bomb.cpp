@@ -56,7 +56,7 @@ void detonate_bomb()
     // A busy pause, as long as the machine takes to count to 100,000.
     do {
         STEP(pause_count = pause_count + 1);
-    } while (!TEST(pause_count == 100000));
+    } while (!HOLDS(pause_count == 100000));
 
     STEP(set_palette());
 }

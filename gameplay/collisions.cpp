@@ -38,13 +38,13 @@ void check_collisions()
     const float last_creature = creature_count;
     for (i = 1; i <= last_creature; i = i + 1) {
         STEP(hit_index = i);
-        if (TEST(in_creature_box(corner1_x, corner1_y, creatures(i).x, creatures(i).y))) {
+        if (HOLDS(in_creature_box(corner1_x, corner1_y, creatures(i).x, creatures(i).y))) {
             STEP(run_over_creature());
         }
-        if (TEST(in_creature_box(corner2_x, corner2_y, creatures(i).x, creatures(i).y))) {
+        if (HOLDS(in_creature_box(corner2_x, corner2_y, creatures(i).x, creatures(i).y))) {
             STEP(run_over_creature());
         }
-        if (TEST(in_creature_box(step_x, step_y, creatures(i).x, creatures(i).y))) {
+        if (HOLDS(in_creature_box(step_x, step_y, creatures(i).x, creatures(i).y))) {
             STEP(run_over_creature());
         }
     }
@@ -53,24 +53,24 @@ void check_collisions()
     // ends there.
     const float last_police = police_count;
     for (i = 1; i <= last_police; i = i + 1) {
-        if (TEST(in_creature_box(corner1_x, corner1_y, police(i).x, police(i).y))) {
+        if (HOLDS(in_creature_box(corner1_x, corner1_y, police(i).x, police(i).y))) {
             STEP(show_game_over());
         }
-        if (TEST(in_creature_box(corner2_x, corner2_y, police(i).x, police(i).y))) {
+        if (HOLDS(in_creature_box(corner2_x, corner2_y, police(i).x, police(i).y))) {
             STEP(show_game_over());
         }
-        if (TEST(in_creature_box(step_x, step_y, police(i).x, police(i).y))) {
+        if (HOLDS(in_creature_box(step_x, step_y, police(i).x, police(i).y))) {
             STEP(show_game_over());
         }
     }
     // The detonation takes the bomb off, so the later probes find none.
-    if (TEST(in_bomb_box(corner1_x, corner1_y))) {
+    if (HOLDS(in_bomb_box(corner1_x, corner1_y))) {
         STEP(detonate_bomb());
     }
-    if (TEST(in_bomb_box(corner2_x, corner2_y))) {
+    if (HOLDS(in_bomb_box(corner2_x, corner2_y))) {
         STEP(detonate_bomb());
     }
-    if (TEST(in_bomb_box(step_x, step_y))) {
+    if (HOLDS(in_bomb_box(step_x, step_y))) {
         STEP(detonate_bomb());
     }
 }

@@ -28,35 +28,35 @@ template <typename Slots>
 void walk_step(Slots& slots, float i)
 {
     bool turn = false;
-    if (TEST(slots(i).steps > leg_length)) {
+    if (HOLDS(slots(i).steps > leg_length)) {
         turn = true;
     } else {
         STEP(prev_creature_x = slots(i).x);
         STEP(prev_creature_y = slots(i).y);
-        if (TEST(slots(i).dir == DIR_UP)) {
+        if (HOLDS(slots(i).dir == DIR_UP)) {
             STEP(slots(i).y = static_cast<std::int16_t>(slots(i).y - 1));
         }
-        if (TEST(slots(i).dir == DIR_RIGHT)) {
+        if (HOLDS(slots(i).dir == DIR_RIGHT)) {
             STEP(slots(i).x = static_cast<std::int16_t>(slots(i).x + 1));
         }
-        if (TEST(slots(i).dir == DIR_DOWN)) {
+        if (HOLDS(slots(i).dir == DIR_DOWN)) {
             STEP(slots(i).y = static_cast<std::int16_t>(slots(i).y + 1));
         }
-        if (TEST(slots(i).dir == DIR_LEFT)) {
+        if (HOLDS(slots(i).dir == DIR_LEFT)) {
             STEP(slots(i).x = static_cast<std::int16_t>(slots(i).x - 1));
         }
         // The first bound that the move has crossed is undone, and the
         // creature turns in the same frame.
-        if (TEST(slots(i).x <= 12)) {
+        if (HOLDS(slots(i).x <= 12)) {
             STEP(slots(i).x = to_field(prev_creature_x));
             turn = true;
-        } else if (TEST(slots(i).x > 289)) {
+        } else if (HOLDS(slots(i).x > 289)) {
             STEP(slots(i).x = to_field(prev_creature_x));
             turn = true;
-        } else if (TEST(slots(i).y <= 9)) {
+        } else if (HOLDS(slots(i).y <= 9)) {
             STEP(slots(i).y = to_field(prev_creature_y));
             turn = true;
-        } else if (TEST(slots(i).y > 167)) {
+        } else if (HOLDS(slots(i).y > 167)) {
             STEP(slots(i).y = to_field(prev_creature_y));
             turn = true;
         } else {
@@ -66,7 +66,7 @@ void walk_step(Slots& slots, float i)
     if (turn) {
         do {
             STEP(new_dir = random_whole_number(4));
-        } while (TEST(new_dir == slots(i).dir));
+        } while (HOLDS(new_dir == slots(i).dir));
         STEP(slots(i).dir = to_field(new_dir));
         STEP(slots(i).steps = 0);
     }
@@ -82,7 +82,7 @@ void pick_random_spot()
     do {
         STEP(try_x = random_whole_number(280));
         STEP(try_y = random_whole_number(160));
-    } while (TEST(try_x <= 12 || try_y <= 9));
+    } while (HOLDS(try_x <= 12 || try_y <= 9));
 }
 
 void place_creatures()
@@ -110,7 +110,7 @@ void respawn_creatures()
     float i = 0;
     const float last_slot = creature_count;
     for (i = 1; i <= last_slot; i = i + 1) {
-        if (TEST(creatures(i).x == 0)) {
+        if (HOLDS(creatures(i).x == 0)) {
             STEP(pick_random_spot());
             STEP(try_dir = random_whole_number(4));
             STEP(creatures(i).x = to_field(try_x));

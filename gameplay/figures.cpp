@@ -17,39 +17,39 @@ void draw_creatures_and_bomb()
     const float last_creature = creature_count;
     for (i = 1; i <= last_creature; i = i + 1) {
         // A slot emptied by a kill waits for the next frame's respawn.
-        if (TEST(creatures(i).x != 0)) {
-            if (TEST(creatures(i).dir == DIR_UP)) {
+        if (HOLDS(creatures(i).x != 0)) {
+            if (HOLDS(creatures(i).dir == DIR_UP)) {
                 STEP(put_image(creatures(i).x, creatures(i).y, creature_image_up));
             }
-            if (TEST(creatures(i).dir == DIR_RIGHT)) {
+            if (HOLDS(creatures(i).dir == DIR_RIGHT)) {
                 STEP(put_image(creatures(i).x, creatures(i).y, creature_image_right));
             }
-            if (TEST(creatures(i).dir == DIR_DOWN)) {
+            if (HOLDS(creatures(i).dir == DIR_DOWN)) {
                 STEP(put_image(creatures(i).x, creatures(i).y, creature_image_down));
             }
-            if (TEST(creatures(i).dir == DIR_LEFT)) {
+            if (HOLDS(creatures(i).dir == DIR_LEFT)) {
                 STEP(put_image(creatures(i).x, creatures(i).y, creature_image_left));
             }
         }
     }
     const float last_police = police_count;
     for (i = 1; i <= last_police; i = i + 1) {
-        if (TEST(police(i).dir == DIR_UP)) {
+        if (HOLDS(police(i).dir == DIR_UP)) {
             STEP(put_image(police(i).x, police(i).y, police_image_up));
         }
-        if (TEST(police(i).dir == DIR_RIGHT)) {
+        if (HOLDS(police(i).dir == DIR_RIGHT)) {
             STEP(put_image(police(i).x, police(i).y, police_image_right));
         }
-        if (TEST(police(i).dir == DIR_DOWN)) {
+        if (HOLDS(police(i).dir == DIR_DOWN)) {
             STEP(put_image(police(i).x, police(i).y, police_image_down));
         }
-        if (TEST(police(i).dir == DIR_LEFT)) {
+        if (HOLDS(police(i).dir == DIR_LEFT)) {
             STEP(put_image(police(i).x, police(i).y, police_image_left));
         }
     }
     // Put again every frame, so whatever a passing creature's black block wiped
     // of it comes back.
-    if (TEST(bomb_pos(1) != 0)) {
+    if (HOLDS(bomb_pos(1) != 0)) {
         STEP(put_image(bomb_pos(1), bomb_pos(2), bomb_image));
     }
 }
@@ -62,7 +62,7 @@ void erase_creatures()
     float i = 0;
     const float last_creature = creature_count;
     for (i = 1; i <= last_creature; i = i + 1) {
-        if (TEST(creatures(i).x != 0)) {
+        if (HOLDS(creatures(i).x != 0)) {
             STEP(put_image(creatures(i).x, creatures(i).y, blank_image));
         }
     }

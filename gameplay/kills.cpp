@@ -21,20 +21,20 @@ void run_over_creature()
     STEP(creatures(hit_index).steps = 0);
     STEP(score = score + 1);
     STEP(kills_since_police = kills_since_police + 1);
-    if (TEST(game_mode == MODE_FIFTY_POINTS)) {
+    if (HOLDS(game_mode == MODE_FIFTY_POINTS)) {
         STEP(score = score + 49);
     }
     STEP(kills_since_bomb = kills_since_bomb + 1);
-    if (TEST(game_mode == MODE_BOMB_EVERY_KILL)) {
+    if (HOLDS(game_mode == MODE_BOMB_EVERY_KILL)) {
         STEP(kills_since_bomb = creature_count * 5);
     }
 
     // Every sixth kill brings a police creature, before any bomb of the same kill.
-    if (TEST(kills_since_police == 6)) {
+    if (HOLDS(kills_since_police == 6)) {
         STEP(kills_since_police = 0);
-        if (TEST(game_mode != MODE_NO_POLICE)) {
+        if (HOLDS(game_mode != MODE_NO_POLICE)) {
             STEP(police_count = police_count + 1);
-            if (TEST(game_mode == MODE_ONE_POLICE && police_count == 2)) {
+            if (HOLDS(game_mode == MODE_ONE_POLICE && police_count == 2)) {
                 STEP(police_count = 1);
             } else {
                 // steps is left as the slot holds it: 0 in a slot used for the
@@ -53,7 +53,7 @@ void run_over_creature()
     // The bomb's picture is put in the next frame; the box under it is saved
     // now, to be put back when the bomb is collected. An earlier bomb that was
     // not collected keeps its picture on the field but no longer counts.
-    if (TEST(kills_since_bomb == creature_count * 5)) {
+    if (HOLDS(kills_since_bomb == creature_count * 5)) {
         STEP(kills_since_bomb = 0);
         STEP(pick_random_spot());
         STEP(bomb_pos(1) = try_x);
