@@ -57,7 +57,7 @@ void flush_folder(const std::string& folder)
     }
 }
 
-}  // namespace
+} // namespace
 
 void rename_file(const Text& from, const Text& to)
 {
@@ -77,7 +77,7 @@ void rename_file(const Text& from, const Text& to)
     struct stat status {};
     if (stat(from_path.c_str(), &status) != 0) {
         raise_error(errno == ENOENT && is_folder(folder_of(from_path)) ? ERROR_FILE_NOT_FOUND
-                                                                        : ERROR_PATH_NOT_FOUND);
+                                                                       : ERROR_PATH_NOT_FOUND);
         return;
     }
     if (S_ISDIR(status.st_mode)) {
@@ -93,14 +93,20 @@ void rename_file(const Text& from, const Text& to)
         case EACCES:
         case EPERM:
         case EROFS:
-        case EBUSY: raise_error(ERROR_PERMISSION_DENIED); break;
+        case EBUSY:
+            raise_error(ERROR_PERMISSION_DENIED);
+            break;
         case ENOENT:
-        case ENOTDIR: raise_error(ERROR_PATH_NOT_FOUND); break;
-        default: raise_error(ERROR_ACCESS); break;
+        case ENOTDIR:
+            raise_error(ERROR_PATH_NOT_FOUND);
+            break;
+        default:
+            raise_error(ERROR_ACCESS);
+            break;
         }
         return;
     }
     flush_folder(folder_of(to_path));
 }
 
-}  // namespace platform
+} // namespace platform

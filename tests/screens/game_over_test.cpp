@@ -51,12 +51,8 @@ TEST_F(Fade, EachPassDarkensEntriesOneTo189ByOneStep)
         Rgb entry_1;
         Rgb entry_189;
     } expected[] = {
-        {1, {62, 1, 41}, {20, 0, 1}},
-        {2, {61, 0, 40}, {19, 1, 0}},
-        {3, {60, 1, 39}, {18, 0, 1}},
-        {21, {42, 1, 21}, {0, 0, 1}},
-        {42, {21, 0, 0}, {1, 1, 0}},
-        {63, {0, 1, 1}, {0, 0, 1}},
+        {1, {62, 1, 41}, {20, 0, 1}}, {2, {61, 0, 40}, {19, 1, 0}}, {3, {60, 1, 39}, {18, 0, 1}},
+        {21, {42, 1, 21}, {0, 0, 1}}, {42, {21, 0, 0}, {1, 1, 0}},  {63, {0, 1, 1}, {0, 0, 1}},
     };
     int done = 0;
     for (const auto& step : expected) {
@@ -129,7 +125,8 @@ TEST_F(GameOver, TheStoryChangesColourEveryPassAndGameOverFollowsIt)
         int pass;
         int game_over;
         int story;
-    } expected[] = {{1, 7, 0}, {2, 0, 1}, {3, 1, 2}, {4, 2, 3}, {15, 13, 14}, {16, 14, 1}, {17, 1, 2}, {30, 14, 1}};
+    } expected[] = {{1, 7, 0},    {2, 0, 1},   {3, 1, 2},  {4, 2, 3},
+                    {15, 13, 14}, {16, 14, 1}, {17, 1, 2}, {30, 14, 1}};
     session.start(game_over_from_play);
     session.run_until_key_wait();
     int pass = 1;
@@ -212,4 +209,4 @@ TEST_F(GameOver, AFailedRestartIsReportedAndReturnsWithTheTableShowing)
     EXPECT_EQ(trimmed_row(session, 3), "         10 PARASTA KAAHARIA");
 }
 
-}  // namespace
+} // namespace

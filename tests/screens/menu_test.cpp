@@ -22,12 +22,8 @@ struct MenuText {
     int colour;
 };
 const MenuText menu_texts[] = {
-    {"PEX", 9, 15, 4},
-    {"1 ALOITA PELI", 15, 10, 4},
-    {"2 PARHAAT 10 PELAAJAA", 16, 10, 4},
-    {"3 LOPETA", 17, 10, 4},
-    {"TEHNYT ", 1, 18, 4},
-    {"ZORKKELI 1998", 1, 25, 2},
+    {"PEX", 9, 15, 4},       {"1 ALOITA PELI", 15, 10, 4}, {"2 PARHAAT 10 PELAAJAA", 16, 10, 4},
+    {"3 LOPETA", 17, 10, 4}, {"TEHNYT ", 1, 18, 4},        {"ZORKKELI 1998", 1, 25, 2},
 };
 
 bool in_title_band(int x, int y)
@@ -132,7 +128,8 @@ TEST_F(Menu, WritesAScreenshotWhenAskedTo)
 TEST_F(Menu, OtherKeysAreUsedUpAndChangeNothing)
 {
     const std::vector<std::uint8_t> before = screen_pixels(session);
-    for (Key key : {Key::a, Key::enter, Key::escape, Key::up, Key::left, Key::digit_4, Key::digit_0, Key::space}) {
+    for (Key key :
+         {Key::a, Key::enter, Key::escape, Key::up, Key::left, Key::digit_4, Key::digit_0, Key::space}) {
         session.tap(key);
     }
     session.type("Q!");
@@ -208,7 +205,7 @@ TEST(MenuInstructions, FourteenLinesUntilEnterThenAClearedScreenForPlay)
     EXPECT_EQ(session.screen_mode(), platform::MODE_TEXT);
     EXPECT_EQ(session.text_row(8), padded(instructions[7]));
     session.tap(Key::enter);
-    session.tap(Key::a);  // typed after Enter: stays queued for play
+    session.tap(Key::a); // typed after Enter: stays queued for play
     session.run_until_end();
     ASSERT_EQ(session.screen_mode(), platform::MODE_GRAPHICS);
     EXPECT_EQ(session.graphics_text(1, 1, 1), "X");
@@ -244,4 +241,4 @@ TEST(MenuQuit, ThreeTakesTheQuitPath)
     EXPECT_EQ(session.exit_code(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -2,10 +2,10 @@
 // top-ten table's bytes, and the text of the screens.
 #pragma once
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,7 +47,7 @@ inline std::string read_file(const fs::path& path)
 // number's text and a blank for each entry, every line ended by CR LF.
 struct Entry {
     std::string name;
-    std::string score_text;  // " 57", "-3", " 1.234568E+07"
+    std::string score_text; // " 57", "-3", " 1.234568E+07"
 };
 
 inline std::string table_bytes(const std::vector<Entry>& entries)
@@ -129,7 +129,9 @@ inline bool set_write_protected(const fs::path& path, bool protect)
 // its folder.
 class WriteProtection {
 public:
-    explicit WriteProtection(fs::path path) : path_(std::move(path)), held_(set_write_protected(path_, true)) {}
+    explicit WriteProtection(fs::path path) : path_(std::move(path)), held_(set_write_protected(path_, true))
+    {
+    }
     ~WriteProtection()
     {
         if (held_) {
@@ -160,4 +162,4 @@ inline std::vector<int> report_numbers(const headless::Session& session)
     return numbers;
 }
 
-}  // namespace screens_test
+} // namespace screens_test

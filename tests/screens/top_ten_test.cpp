@@ -81,7 +81,7 @@ struct RankCase {
     const char* label;
     std::vector<int> stored;
     float score;
-    int rank;  // 0: no entry
+    int rank; // 0: no entry
 };
 
 TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
@@ -150,7 +150,7 @@ TEST(TopTenTable, VumoInAnyCaseBecomesJarpButNotWithABlankBesideIt)
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"vumo", "JARP"}, {"VUMO", "JARP"}, {"Vumo", "JARP"}, {"vUmO", "JARP"},
+        {"vumo", "JARP"},   {"VUMO", "JARP"},   {"Vumo", "JARP"},   {"vUmO", "JARP"},
         {" vumo", " vumo"}, {"vumo ", "vumo "}, {"vumox", "vumox"}, {"jarp", "jarp"},
     };
     for (const auto& c : cases) {
@@ -175,18 +175,20 @@ TEST(TopTenTable, VumoInAnyCaseBecomesJarpButNotWithABlankBesideIt)
 TEST_F(TopTen, TheRewriteWritesTheNamesAsTypedAndTheScoresAsTheirTexts)
 {
     // Entry 3 has an empty name; entry 4 a negative score.
-    const std::string table = "ALPHA\r\n 900 \r\n"
-                              "BETA\r\n 57 \r\n"
-                              "\r\n 0 \r\n"
-                              "DELTA\r\n-3 \r\n"
-                              "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
+    const std::string table =
+        "ALPHA\r\n 900 \r\n"
+        "BETA\r\n 57 \r\n"
+        "\r\n 0 \r\n"
+        "DELTA\r\n-3 \r\n"
+        "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
     start_table(500, table);
     enter_name("  Anna K  ");
-    const std::string rewritten = "ALPHA\r\n 900 \r\n"
-                                  "  Anna K  \r\n 500 \r\n"
-                                  "\r\n 0 \r\n"
-                                  "DELTA\r\n-3 \r\n"
-                                  "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
+    const std::string rewritten =
+        "ALPHA\r\n 900 \r\n"
+        "  Anna K  \r\n 500 \r\n"
+        "\r\n 0 \r\n"
+        "DELTA\r\n-3 \r\n"
+        "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
     EXPECT_EQ(read_file(table_path()), rewritten);
     // The blanks around the name are gone once it has been read back.
     EXPECT_EQ(trimmed_row(session, 8), "Anna K                        500");
@@ -216,10 +218,10 @@ TEST(TopTenTable, ScoreLinesHaveTheExactBytesOfTheirNumberTexts)
         score = c.score;
         session.start(table_on_text_screen);
         session.run_until_key_wait();
-        session.tap(Key::enter);  // an empty name
+        session.tap(Key::enter); // an empty name
         session.run_until_key_wait();
         const std::string bytes = read_file(path);
-        EXPECT_EQ(bytes.substr(0, 2 + c.line.size()), "\r\n" + c.line);  // the empty name: 0D 0A alone
+        EXPECT_EQ(bytes.substr(0, 2 + c.line.size()), "\r\n" + c.line); // the empty name: 0D 0A alone
         session.tap(Key::enter);
         session.run_until_end();
     }
@@ -406,13 +408,16 @@ TEST(TopTenTable, NamesTheFileCannotHoldAsTypedReadBackWithoutSplittingTheTable)
     const struct {
         const char* label;
         std::string typed;
-        std::string line;   // the name's line in the file, without CR LF
-        std::string shown;  // the name as read back
+        std::string line;  // the name's line in the file, without CR LF
+        std::string shown; // the name as read back
     } cases[] = {
         {"a comma, typed inside quotes", "\"A,B\"", "\"A,B\"", "A,B"},
         {"a comma and blanks", "\"  Matti, Liisa \"", "\"  Matti, Liisa \"", "  Matti, Liisa"},
         {"a double quote first after blanks", "  \"QUOTE", "\"  QUOTE\"", "  QUOTE"},
-        {"the byte 26", "AB\x1A" "CD", "ABCD", "ABCD"},
+        {"the byte 26",
+         "AB\x1A"
+         "CD",
+         "ABCD", "ABCD"},
         {"a double quote inside: kept", "AB\"C", "AB\"C", "AB\"C"},
         {"blanks around: kept as typed", " ANNA ", " ANNA ", "ANNA"},
     };
@@ -492,7 +497,7 @@ TEST_F(ScoreFileCheck, ATableInTheNamedFolderIsLeftAndThatFolderIsMadeCurrent)
         platform::set_screen_mode(platform::MODE_GRAPHICS);
         platform::set_screen_mode(platform::MODE_TEXT);
         check_score_file();
-        show_top_ten();  // reads SCORES.DAT of the folder now current
+        show_top_ten(); // reads SCORES.DAT of the folder now current
     });
     session.run_until_key_wait();
     expect_table_screen(session, entries);
@@ -507,7 +512,9 @@ TEST_F(ScoreFileCheck, AnEmptyTableIsReportedOnScreenDeletedAndTheProgramEnds)
     const struct {
         const char* label;
         std::string bytes;
-    } cases[] = {{"empty", ""}, {"the byte 26 first", "\x1A" "NAME1\r\n 9 \r\n"}};
+    } cases[] = {{"empty", ""},
+                 {"the byte 26 first", "\x1A"
+                                       "NAME1\r\n 9 \r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         write_file(game_folder / "SCORES.DAT", c.bytes);
@@ -540,4 +547,4 @@ TEST_F(ScoreFileCheck, AMissingPathFileIsReported)
     EXPECT_EQ(session.reports().front().number, 53);
 }
 
-}  // namespace
+} // namespace
