@@ -49,7 +49,7 @@ void draw_title()
     STEP(draw_line(166, 42, 166, 44, 0, LineKind::filled_box));
 }
 
-} // namespace
+}  // namespace
 
 void show_menu()
 {

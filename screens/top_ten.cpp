@@ -50,7 +50,7 @@ Text name_line(const Text& name)
     return quoted + "\"";
 }
 
-} // namespace
+}  // namespace
 
 void show_top_ten()
 {

@@ -57,7 +57,7 @@ void flush_folder(const std::string& folder)
     }
 }
 
-} // namespace
+}  // namespace
 
 void rename_file(const Text& from, const Text& to)
 {
@@ -109,4 +109,4 @@ void rename_file(const Text& from, const Text& to)
     flush_folder(folder_of(to_path));
 }
 
-} // namespace platform
+}  // namespace platform

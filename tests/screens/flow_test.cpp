@@ -108,4 +108,4 @@ TEST(WholeGame, FromTheMenuThroughPlayAndGameOverToTheTableAndTheRestart)
     fs::remove_all(folder);
 }
 
-} // namespace
+}  // namespace

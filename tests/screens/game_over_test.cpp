@@ -209,4 +209,4 @@ TEST_F(GameOver, AFailedRestartIsReportedAndReturnsWithTheTableShowing)
     EXPECT_EQ(trimmed_row(session, 3), "         10 PARASTA KAAHARIA");
 }
 
-} // namespace
+}  // namespace

@@ -205,7 +205,7 @@ TEST(MenuInstructions, FourteenLinesUntilEnterThenAClearedScreenForPlay)
     EXPECT_EQ(session.screen_mode(), platform::MODE_TEXT);
     EXPECT_EQ(session.text_row(8), padded(instructions[7]));
     session.tap(Key::enter);
-    session.tap(Key::a); // typed after Enter: stays queued for play
+    session.tap(Key::a);  // typed after Enter: stays queued for play
     session.run_until_end();
     ASSERT_EQ(session.screen_mode(), platform::MODE_GRAPHICS);
     EXPECT_EQ(session.graphics_text(1, 1, 1), "X");
@@ -241,4 +241,4 @@ TEST(MenuQuit, ThreeTakesTheQuitPath)
     EXPECT_EQ(session.exit_code(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -102,4 +102,4 @@ TEST(QuitPath, TheDisclaimerWaitsForJAndTheCreditsForEnter)
     }
 }
 
-} // namespace
+}  // namespace

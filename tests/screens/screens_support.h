@@ -47,7 +47,7 @@ inline std::string read_file(const fs::path& path)
 // number's text and a blank for each entry, every line ended by CR LF.
 struct Entry {
     std::string name;
-    std::string score_text; // " 57", "-3", " 1.234568E+07"
+    std::string score_text;  // " 57", "-3", " 1.234568E+07"
 };
 
 inline std::string table_bytes(const std::vector<Entry>& entries)
@@ -162,4 +162,4 @@ inline std::vector<int> report_numbers(const headless::Session& session)
     return numbers;
 }
 
-} // namespace screens_test
+}  // namespace screens_test

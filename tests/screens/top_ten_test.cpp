@@ -81,7 +81,7 @@ struct RankCase {
     const char* label;
     std::vector<int> stored;
     float score;
-    int rank; // 0: no entry
+    int rank;  // 0: no entry
 };
 
 TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
@@ -218,10 +218,10 @@ TEST(TopTenTable, ScoreLinesHaveTheExactBytesOfTheirNumberTexts)
         score = c.score;
         session.start(table_on_text_screen);
         session.run_until_key_wait();
-        session.tap(Key::enter); // an empty name
+        session.tap(Key::enter);  // an empty name
         session.run_until_key_wait();
         const std::string bytes = read_file(path);
-        EXPECT_EQ(bytes.substr(0, 2 + c.line.size()), "\r\n" + c.line); // the empty name: 0D 0A alone
+        EXPECT_EQ(bytes.substr(0, 2 + c.line.size()), "\r\n" + c.line);  // the empty name: 0D 0A alone
         session.tap(Key::enter);
         session.run_until_end();
     }
@@ -409,7 +409,7 @@ TEST(TopTenTable, NamesTheFileCannotHoldAsTypedReadBackWithoutSplittingTheTable)
         const char* label;
         std::string typed;
         std::string line;  // the name's line in the file, without CR LF
-        std::string shown; // the name as read back
+        std::string shown;  // the name as read back
     } cases[] = {
         {"a comma, typed inside quotes", "\"A,B\"", "\"A,B\"", "A,B"},
         {"a comma and blanks", "\"  Matti, Liisa \"", "\"  Matti, Liisa \"", "  Matti, Liisa"},
@@ -497,7 +497,7 @@ TEST_F(ScoreFileCheck, ATableInTheNamedFolderIsLeftAndThatFolderIsMadeCurrent)
         platform::set_screen_mode(platform::MODE_GRAPHICS);
         platform::set_screen_mode(platform::MODE_TEXT);
         check_score_file();
-        show_top_ten(); // reads SCORES.DAT of the folder now current
+        show_top_ten();  // reads SCORES.DAT of the folder now current
     });
     session.run_until_key_wait();
     expect_table_screen(session, entries);
@@ -547,4 +547,4 @@ TEST_F(ScoreFileCheck, AMissingPathFileIsReported)
     EXPECT_EQ(session.reports().front().number, 53);
 }
 
-} // namespace
+}  // namespace
