@@ -7,6 +7,7 @@
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -177,6 +178,41 @@ TEST(FrameErase, AStandingCarTurnedBackShowsTheFirstCarExactly)
     }
     EXPECT_EQ(drawn, 378);
     EXPECT_EQ(car_pixels_outside_its_box(session), 0);
+}
+
+TEST(FrameStanding, APoliceCreatureWalkingOverAStandingCarHitsNothing)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    session.tap(Key::left);  // play starts, the car stands
+    session.run_frames(1);
+    police_count = 1;
+    police(1) = CreatureSlot{80, 45, 2, 0};
+    session.run_frames(30);  // across the car's box from left to right
+    EXPECT_EQ(police(1).x, 110);
+    EXPECT_EQ(session.screen_mode(), platform::MODE_GRAPHICS);
+    EXPECT_EQ(police_count, 1.0f);
+    EXPECT_FALSE(session.ended());
+
+    // Started, the car meets the police creature on its way.
+    police(1) = CreatureSlot{108, 40, 4, 0};
+    session.tap(Key::up);
+    for (int wait = 0; wait < 10 && session.screen_mode() == platform::MODE_GRAPHICS; ++wait) {
+        session.run_until_key_wait();
+    }
+    EXPECT_EQ(session.screen_mode(), platform::MODE_TEXT);  // the game-over screen
+    EXPECT_EQ(car.x, 105);
+}
+
+TEST(FrameStanding, ClosingTheWindowInTheFirstPictureEndsTheProgram)
+{
+    Session session;
+    start_to_first_picture(session);
+    session.request_end();
+    session.run_until_end();
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exit_code(), 0);
+    EXPECT_TRUE(session.started_programs().empty());
 }
 
 }  // namespace
