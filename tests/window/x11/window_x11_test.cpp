@@ -96,6 +96,8 @@ public:
         // Mesa's software renderer, and OpenAL's device that plays nowhere.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
+        // llvmpipe draws on the calling thread: fewer threads, and a steadier pace under load.
+        setenv("LP_NUM_THREADS", "0", 1);
         running_ = true;
     }
     ~XServer()
@@ -439,7 +441,17 @@ TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
 TEST_F(RealWindow, LettersBeyondTheUsKeyboardArriveAsCodePage437Bytes)
 {
     Probe probe("keys");
-    const Echo echo = type_and_echo(probe, "adiaeresis odiaeresis shift+adiaeresis aring x", "173");
+    ASSERT_TRUE(probe.wait_for("ready"));
+    ASSERT_FALSE(probe.window().empty());
+    // One key at a time: xdotool maps the next letter onto the same keycode at once,
+    // and a key looked up after that would give the next letter.
+    const std::pair<const char*, const char*> letters[] = {
+        {"adiaeresis", "key 132"}, {"odiaeresis", "key 148"}, {"shift+adiaeresis", "key 142"}, {"aring", "key 134"}};
+    for (const auto& [keysym, echoed] : letters) {
+        type(std::string("key ") + keysym);
+        EXPECT_TRUE(probe.wait_for(echoed, 10s)) << keysym;
+    }
+    const Echo echo = type_and_echo(probe, "x", "173");
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"132", "148", "142", "134", "120"}));
     EXPECT_EQ(echo.ports, (std::vector<int>{30, 158, 24, 152, 42, 30, 170, 158, 30, 158, 45, 173}));
     close_window(probe);
@@ -512,36 +524,40 @@ TEST_F(RealWindow, TheErrorReportIsABoxOverThePicture)
     EXPECT_EQ(probe.exit_code(), 0);
 }
 
-TEST_F(RealWindow, TheErrorReportIsAnsweredWithKeysOrTheMouse)
+struct Answer {
+    const char* name;
+    const char* xdotool;  // what xdotool does, or "click Yes" / "click No"
+    bool goes_on;
+};
+class ErrorReportAnswer : public RealWindow, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(ErrorReportAnswer, GoesOnOrEndsTheProgram)
 {
-    struct Case {
-        const char* answer;
-        bool goes_on;
-    };
-    const Case cases[] = {
-        {"key y", true},       {"key Return", true}, {"key shift+y", true}, {"key n", false},
-        {"key Escape", false}, {"click Yes", true},  {"click No", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        Probe probe("error");
-        ASSERT_TRUE(probe.wait_for("asking"));
-        ASSERT_FALSE(probe.window().empty());
-        std::this_thread::sleep_for(300ms);  // the box is up
-        const std::string answer = c.answer;
-        if (answer.rfind("click ", 0) == 0) {
-            const Box box = report_box(probe);
-            const BoxLayout layout = layout_box(box);
-            const Rect& button = layout.buttons[answer == "click Yes" ? 0 : 1];
-            type("mousemove --sync " + std::to_string(button.x + button.width / 2) + " " +
-                 std::to_string(button.y + button.height / 2) + " click 1");
-        } else {
-            type(answer);
-        }
-        EXPECT_EQ(probe.exit_code(), 0);
-        EXPECT_EQ(probe.wait_for("continued", 0ms), c.goes_on);
+    const Answer& answer = GetParam();
+    Probe probe("error");
+    ASSERT_TRUE(probe.wait_for("asking"));
+    ASSERT_FALSE(probe.window().empty());
+    std::this_thread::sleep_for(300ms);  // the box is up
+    const std::string action = answer.xdotool;
+    if (action.rfind("click ", 0) == 0) {
+        const BoxLayout layout = layout_box(report_box(probe));
+        const Rect& button = layout.buttons[action == "click Yes" ? 0 : 1];
+        type("mousemove --sync " + std::to_string(button.x + button.width / 2) + " " +
+             std::to_string(button.y + button.height / 2) + " click 1");
+    } else {
+        type(action);
     }
+    EXPECT_EQ(probe.exit_code(), 0);
+    EXPECT_EQ(probe.wait_for("continued", 0ms), answer.goes_on);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeysAndMouse, ErrorReportAnswer,
+                         ::testing::Values(Answer{"y", "key y", true}, Answer{"Enter", "key Return", true},
+                                           Answer{"ShiftY", "key shift+y", true}, Answer{"n", "key n", false},
+                                           Answer{"Escape", "key Escape", false},
+                                           Answer{"ClickYes", "click Yes", true},
+                                           Answer{"ClickNo", "click No", false}),
+                         [](const ::testing::TestParamInfo<Answer>& answer) { return std::string(answer.param.name); });
 
 TEST_F(RealWindow, ClosingTheWindowAnswersTheReportNo)
 {
