@@ -42,6 +42,11 @@ Intensity palette_intensity(int entry);            // as stored, 8 bits a compon
 const std::uint8_t* font8_glyph(std::uint8_t code);   // 8 rows, bit 7 the leftmost pixel
 const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
 
+// Called on the writing thread after every port write that took effect: the
+// tests watch the palette flash and the fade pass by pass through it.
+using PortWriteWatcher = void (*)(int port, int value, void* context);
+void watch_port_writes(PortWriteWatcher watcher, void* context);
+
 // Back to the state in which a program finds the machine: the text screen in
 // force, queues empty, no file open, no error pending (each test session starts here).
 void reset_screen();

@@ -38,6 +38,9 @@ struct DacIndex {
 DacIndex read_index;
 DacIndex write_index;
 
+internal::PortWriteWatcher port_watcher = nullptr;
+void* port_watcher_context = nullptr;
+
 // An 8-bit intensity c as the 6-bit value round(c / 3.984376 - 0.49999991059303284), ties to even.
 int component_of_intensity(std::uint8_t intensity)
 {
@@ -80,6 +83,15 @@ void write_port(std::int64_t port, std::int64_t value)
     default:
         break;
     }
+    if (port_watcher != nullptr) [[unlikely]] {
+        port_watcher(port16, byte, port_watcher_context);
+    }
+}
+
+void internal::watch_port_writes(PortWriteWatcher watcher, void* context)
+{
+    port_watcher = watcher;
+    port_watcher_context = context;
 }
 
 int read_port(std::int64_t port)

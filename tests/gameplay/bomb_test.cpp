@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "creatures_support.h"
+#include "platform/machine/internal.h"
 
 using namespace platform;
 using creatures_support::Fields;
@@ -110,6 +111,61 @@ TEST_F(BombTest, DetonationWithoutPoliceAndTheNextSpawn)
     EXPECT_EQ(police_count, 1);
     EXPECT_EQ(fields(police(1)), (Fields{155, 83, 1, 20}));
     EXPECT_EQ(police(2).x, 0);
+}
+
+// The flash seen pass by pass: each pass ends with the write of entry 189's
+// blue, so a watch on the data port knows when one is complete.
+TEST_F(BombTest, TheFlashRaisesEveryComponentOneStepAPass)
+{
+    struct Watch {
+        const headless::Session* session;
+        int data_writes = 0;
+        std::vector<std::vector<headless::Session::Rgb>> after_pass;  // entries 0, 4, 15, 189, 190, 248
+    } watch{&session, 0, {}};
+    const auto on_write = [](int port, int, void* context) {
+        auto& w = *static_cast<Watch*>(context);
+        if (port == PORT_PALETTE_DATA && ++w.data_writes % (189 * 3) == 0) {
+            w.after_pass.push_back({w.session->palette(0), w.session->palette(4), w.session->palette(15),
+                                    w.session->palette(189), w.session->palette(190), w.session->palette(248)});
+        }
+    };
+    const std::vector<headless::Session::Rgb> before = {session.palette(0),   session.palette(4),
+                                                        session.palette(15),  session.palette(189),
+                                                        session.palette(190), session.palette(248)};
+    bomb_pos(1) = 100;
+    bomb_pos(2) = 100;
+    capture_image(100, 100, 102, 108, bomb_background);
+    internal::watch_port_writes(on_write, &watch);
+    detonate_bomb();
+    internal::watch_port_writes(nullptr, nullptr);
+
+    ASSERT_EQ(watch.after_pass.size(), 63u);
+    using Rgb = headless::Session::Rgb;
+    struct Case {
+        int pass;
+        std::size_t slot;  // index into the watched entries
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {21, 1, {63, 21, 21}},  // entry 4, red (42, 0, 0)
+        {22, 1, {0, 22, 22}},
+        {63, 1, {41, 63, 63}},
+        {1, 2, {0, 0, 0}},  // entry 15, white
+        {63, 2, {62, 62, 62}},
+    };
+    for (const Case& c : cases) {
+        const Rgb got = watch.after_pass[static_cast<std::size_t>(c.pass - 1)][c.slot];
+        EXPECT_EQ(got, c.expected) << "pass " << c.pass << " watched entry " << c.slot;
+    }
+    for (std::size_t pass = 0; pass < 63; ++pass) {
+        EXPECT_EQ(watch.after_pass[pass][0], before[0]) << "entry 0 after pass " << pass + 1;
+        EXPECT_EQ(watch.after_pass[pass][4], before[4]) << "entry 190 after pass " << pass + 1;
+        EXPECT_EQ(watch.after_pass[pass][5], before[5]) << "entry 248 after pass " << pass + 1;
+    }
+    // After n passes a component c holds (c + n) mod 64.
+    EXPECT_EQ(watch.after_pass[9][3], (Rgb{(before[3].red + 10) % 64, (before[3].green + 10) % 64,
+                                           (before[3].blue + 10) % 64}));
+    EXPECT_EQ(session.palette(4), (Rgb{42, 0, 0}));
 }
 
 }  // namespace
