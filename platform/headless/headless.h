@@ -101,6 +101,8 @@ public:
     // The game thread has stopped for good: end_program, a started program, No at a
     // report, a request to end, a critical error.
     bool ended() const;
+    // The process's exit code once the game has ended (always 0, as the program
+    // ends so in every way); -1 while it runs.
     int exit_code() const;
 
     // The keyboard. press: make code, then the key-queue entry (as the key gives it
@@ -127,8 +129,8 @@ public:
     // The critical error boxes shown: caption and message.
     const std::vector<std::pair<Text, Text>>& critical_errors() const;
 
-    // Programs that run_program started (it succeeds when the file exists in the
-    // current folder; nothing is really started).
+    // The names that run_program was given, as given, whether or not the start
+    // succeeded (it succeeds when the named file exists; nothing is really started).
     const std::vector<std::string>& started_programs() const;
 
     // Virtual milliseconds since the start.

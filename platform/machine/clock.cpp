@@ -40,7 +40,8 @@ public:
                now.tv_nsec / 1'000'000;
     }
     void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void yield() override { std::this_thread::sleep_for(std::chrono::milliseconds(0)); }
+    // The old sleep of length 0: the rest of the time slice goes to another thread.
+    void yield() override { std::this_thread::yield(); }
 };
 
 SystemClock system_clock;
