@@ -14,5 +14,12 @@ printf 'JARP\r\n 57 \r\n\r\n 0 \r\n' > "$out/corpus/scores"
 printf '"a,b\r\nc"  x,&H1F,&o17, 1.5D+3 ,-2e-3\n\r\x1a' > "$out/corpus/corners"
 printf '0.%0300d1E99999999999,12 34abc 5\t6' 0 > "$out/corpus/long"
 
-"$out/fuzz_fields" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-  "$out/corpus" 2>&1 | tail -n 15
+# The whole log on a failure (the input that broke a reader is saved beside it);
+# the closing figures otherwise.
+if ! "$out/fuzz_fields" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$out/" "$out/corpus" >"$out/fuzz.log" 2>&1; then
+  cat "$out/fuzz.log"
+  echo "the field readers' fuzzer failed; its input is in $out/" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::)' "$out/fuzz.log"
