@@ -15,47 +15,41 @@ namespace {
 const Text own_executable = "VORPEX_KR57.EXE";
 }
 
-// One pass of the fade: every component of palette entries 1 to 189 one step
-// darker, through the adapter's palette ports. A write to &H3C7 sets the entry
-// that &H3C9 reads from, a write to &H3C8 the one that it writes to; each entry
-// gives and takes red, green and blue, and the index then moves on by one.
+// The playfield darkens to black in 63 passes, back to back with no wait, and
+// the default palette returns at the end, while the field is still on screen.
+// A pass takes every component of palette entries 1 to 189 one step darker
+// through the adapter's palette ports: a write to &H3C7 sets the entry that
+// &H3C9 reads from, a write to &H3C8 the one that it writes to; each entry gives
+// and takes red, green and blue, and the index then moves on by one.
 // |c - 0.5 - 0.5| makes a component that has reached 0 come back as 1 in the
 // next pass, so dark entries flicker between 0 and 1. Entry 0, the background,
 // is set black after every pass; 190 to 255 are never touched.
-void fade_palette_pass()
+void fade_palette_out()
 {
+    float pass_no = 0;
     float palette_index = 0;
     float red = 0;
     float green = 0;
     float blue = 0;
     ENTER_ROUTINE;
-    for (palette_index = 1; palette_index <= 189; palette_index = palette_index + 1) {
-        STEP(write_port(PORT_PALETTE_READ_INDEX, round_half_even(palette_index)));
-        STEP(red = static_cast<float>(read_port(PORT_PALETTE_DATA)));
-        STEP(green = static_cast<float>(read_port(PORT_PALETTE_DATA)));
-        STEP(blue = static_cast<float>(read_port(PORT_PALETTE_DATA)));
-        STEP(red = red - 0.5f);
-        STEP(green = green - 0.5f);
-        STEP(blue = blue - 0.5f);
-        STEP(red = std::abs(red - 0.5f));
-        STEP(green = std::abs(green - 0.5f));
-        STEP(blue = std::abs(blue - 0.5f));
-        STEP(write_port(PORT_PALETTE_WRITE_INDEX, round_half_even(palette_index)));
-        STEP(write_port(PORT_PALETTE_DATA, round_half_even(red)));
-        STEP(write_port(PORT_PALETTE_DATA, round_half_even(green)));
-        STEP(write_port(PORT_PALETTE_DATA, round_half_even(blue)));
-    }
-    STEP(set_palette(0, 0));
-}
-
-// The playfield darkens to black in 63 passes, back to back with no wait, and
-// the default palette returns at the end, while the field is still on screen.
-void fade_palette_out()
-{
-    float pass_no = 0;
-    ENTER_ROUTINE;
     for (pass_no = 1; pass_no <= 63; pass_no = pass_no + 1) {
-        STEP(fade_palette_pass());
+        for (palette_index = 1; palette_index <= 189; palette_index = palette_index + 1) {
+            STEP(write_port(PORT_PALETTE_READ_INDEX, round_half_even(palette_index)));
+            STEP(red = static_cast<float>(read_port(PORT_PALETTE_DATA)));
+            STEP(green = static_cast<float>(read_port(PORT_PALETTE_DATA)));
+            STEP(blue = static_cast<float>(read_port(PORT_PALETTE_DATA)));
+            STEP(red = red - 0.5f);
+            STEP(green = green - 0.5f);
+            STEP(blue = blue - 0.5f);
+            STEP(red = std::abs(red - 0.5f));
+            STEP(green = std::abs(green - 0.5f));
+            STEP(blue = std::abs(blue - 0.5f));
+            STEP(write_port(PORT_PALETTE_WRITE_INDEX, round_half_even(palette_index)));
+            STEP(write_port(PORT_PALETTE_DATA, round_half_even(red)));
+            STEP(write_port(PORT_PALETTE_DATA, round_half_even(green)));
+            STEP(write_port(PORT_PALETTE_DATA, round_half_even(blue)));
+        }
+        STEP(set_palette(0, 0));
     }
     STEP(set_palette());
 }

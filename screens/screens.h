@@ -7,6 +7,4 @@ void show_top_ten();
 void check_score_file();
 void show_game_over();
 void fade_palette_out();
-// One of the fade's 63 passes.
-void fade_palette_pass();
 void show_disclaimer_and_quit();

@@ -2,11 +2,13 @@
 // and the restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gameplay/game_state.h"
 #include "screens/screens.h"
+#include "platform/machine/internal.h"
 #include "tests/screens/screens_support.h"
 
 namespace {
@@ -39,11 +41,32 @@ protected:
     headless::Session session;
 };
 
+// The fade watched pass by pass: a pass's last write to the data port is entry
+// 189's blue, so every 189 x 3 data writes one pass is complete.
 TEST_F(Fade, EachPassDarkensEntriesOneTo189ByOneStep)
 {
+    struct Watch {
+        const headless::Session* session;
+        int data_writes;
+        std::vector<std::vector<Rgb>> after_pass;  // entries 0 to 255
+    } watch{&session, 0, {}};
+    const auto on_write = [](int port, int, void* context) {
+        auto& w = *static_cast<Watch*>(context);
+        if (port == platform::PORT_PALETTE_DATA && ++w.data_writes % (189 * 3) == 0) {
+            std::vector<Rgb> entries;
+            for (int entry = 0; entry < 256; ++entry) {
+                entries.push_back(w.session->palette(entry));
+            }
+            w.after_pass.push_back(entries);
+        }
+    };
     const Rgb untouched_190 = session.palette(190);
     const Rgb untouched_255 = session.palette(255);
-    const Rgb default_100 = session.palette(100);
+    platform::internal::watch_port_writes(on_write, &watch);
+    fade_palette_out();
+    platform::internal::watch_port_writes(nullptr, nullptr);
+    ASSERT_EQ(watch.after_pass.size(), 63u);
+
     // Component values after each pass: 63 falls by one; 0 alternates 1, 0;
     // 42 reaches 0 after 42 passes and ends at 1.
     const struct {
@@ -54,26 +77,31 @@ TEST_F(Fade, EachPassDarkensEntriesOneTo189ByOneStep)
         {1, {62, 1, 41}, {20, 0, 1}}, {2, {61, 0, 40}, {19, 1, 0}}, {3, {60, 1, 39}, {18, 0, 1}},
         {21, {42, 1, 21}, {0, 0, 1}}, {42, {21, 0, 0}, {1, 1, 0}},  {63, {0, 1, 1}, {0, 0, 1}},
     };
-    int done = 0;
     for (const auto& step : expected) {
-        while (done < step.passes) {
-            fade_palette_pass();
-            ++done;
-            ASSERT_EQ(session.palette(0), (Rgb{0, 0, 0})) << "entry 0 after pass " << done;
-            ASSERT_EQ(session.palette(190), untouched_190) << "after pass " << done;
-            ASSERT_EQ(session.palette(255), untouched_255) << "after pass " << done;
+        const std::vector<Rgb>& entries = watch.after_pass[static_cast<std::size_t>(step.passes - 1)];
+        EXPECT_EQ(entries[1], step.entry_1) << "after pass " << step.passes;
+        EXPECT_EQ(entries[189], step.entry_189) << "after pass " << step.passes;
+    }
+    for (std::size_t pass = 1; pass <= 63; ++pass) {
+        const std::vector<Rgb>& entries = watch.after_pass[pass - 1];
+        // Entry 0 is set black at the end of every pass, after the entries' writes.
+        if (pass > 1) {
+            EXPECT_EQ(entries[0], (Rgb{0, 0, 0})) << "entry 0 after pass " << pass - 1;
         }
-        EXPECT_EQ(session.palette(1), step.entry_1) << "after pass " << done;
-        EXPECT_EQ(session.palette(189), step.entry_189) << "after pass " << done;
+        EXPECT_EQ(entries[190], untouched_190) << "after pass " << pass;
+        EXPECT_EQ(entries[255], untouched_255) << "after pass " << pass;
+        for (int entry = 1; entry <= 189; ++entry) {
+            const Rgb rgb = entries[static_cast<std::size_t>(entry)];
+            EXPECT_LE(std::max({rgb.red, rgb.green, rgb.blue}), 62) << "entry " << entry << " pass " << pass;
+        }
     }
     // Every entry of 1 to 189 is black or one step from it after 63 passes.
     for (int entry = 1; entry <= 189; ++entry) {
-        const Rgb rgb = session.palette(entry);
+        const Rgb rgb = watch.after_pass[62][static_cast<std::size_t>(entry)];
         EXPECT_LE(rgb.red, 1) << entry;
         EXPECT_LE(rgb.green, 1) << entry;
         EXPECT_LE(rgb.blue, 1) << entry;
     }
-    EXPECT_NE(session.palette(100), default_100);
 }
 
 TEST_F(Fade, TheWholeFadeEndsWithTheDefaultPalette)
