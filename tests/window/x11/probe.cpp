@@ -7,6 +7,7 @@
 //   error     raises error 9 at a step and says whether the game went on
 //   wait      waits for keys until the window is closed
 //   end       ends through end_program
+//   divide    divides by zero on the game thread, which the critical box reports
 #include <cstdio>
 #include <string>
 
@@ -114,6 +115,16 @@ void raise_an_error()
     end_program();
 }
 
+void divide_by_zero()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    say("dividing");
+    // Both held in memory, so that the processor itself divides (and faults).
+    volatile int dividend = 100;
+    volatile int zero = 0;
+    say("quotient " + std::to_string(dividend / zero));
+}
+
 void probe()
 {
     const Text scene = command_line();
@@ -125,6 +136,8 @@ void probe()
         echo_keys();
     } else if (scene == "error") {
         raise_an_error();
+    } else if (scene == "divide") {
+        divide_by_zero();
     } else if (scene == "end") {
         say("ending");
         end_program();

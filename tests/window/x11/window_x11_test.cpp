@@ -31,7 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path = "", int keep_fd = -1)
+// Standard output and standard error go to `output_path` when one is given.
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path = "")
 {
     std::vector<char*> argv;
     for (const auto& argument : arguments) {
@@ -42,8 +43,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& output
     posix_spawn_file_actions_init(&actions);
     if (!output_path.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
-    (void)keep_fd;
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         pid = -1;
@@ -80,7 +81,7 @@ public:
             return;
         }
         std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                              "1024x768x24", "-nolisten", "tcp", "+extension", "GLX"};
+                                              "1920x1200x24", "-nolisten", "tcp", "+extension", "GLX"};
         pid_ = spawn(arguments);
         close(fds[1]);
         std::string number;
@@ -210,11 +211,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
     return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
 }
 
-// The window's picture as import takes it: 640x400, three bytes a pixel.
+// The window's picture as import takes it: three bytes a pixel.
 class Screenshot {
 public:
-    bool take(const std::string& window)
+    bool take(const std::string& window, int width = 640, int height = 400)
     {
+        width_ = width;
         const auto path = std::filesystem::temp_directory_path() / ("vorpex_shot_" + std::to_string(getpid()) + ".rgb");
         if (!run("import -window " + window + " -depth 8 rgb:" + path.string() + " 2>/dev/null")) {
             return false;
@@ -227,17 +229,18 @@ public:
             std::fclose(file);
         }
         std::filesystem::remove(path);
-        return bytes_.size() == 640u * 400u * 3u;
+        return bytes_.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u;
     }
     Rgb at(int x, int y) const
     {
-        const std::size_t i = (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3;
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
         return {static_cast<unsigned char>(bytes_[i]), static_cast<unsigned char>(bytes_[i + 1]),
                 static_cast<unsigned char>(bytes_[i + 2])};
     }
 
 private:
     std::string bytes_;
+    int width_ = 640;
 };
 
 Rgb rgb_of(std::uint32_t pixel)
@@ -248,22 +251,22 @@ Rgb rgb_of(std::uint32_t pixel)
 // Takes pictures until one has no pixel that differs from `expected` (the frame
 // pipeline runs a few frames behind), and reports the first differences of the last.
 template <typename Expected>
-void expect_picture(Probe& probe, Expected expected)
+void expect_picture(Probe& probe, Expected expected, int width = 640, int height = 400)
 {
     const std::string window = probe.window();
     ASSERT_FALSE(window.empty()) << "the window did not appear";
     std::string differences;
     for (int attempt = 0; attempt < 30; ++attempt) {
         Screenshot shot;
-        if (!shot.take(window)) {
-            differences = "no 640x400 picture could be taken";
+        if (!shot.take(window, width, height)) {
+            differences = "no " + std::to_string(width) + "x" + std::to_string(height) + " picture could be taken";
             std::this_thread::sleep_for(100ms);
             continue;
         }
         differences.clear();
         int count = 0;
-        for (int y = 0; y < 400; ++y) {
-            for (int x = 0; x < 640; ++x) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
                 const Rgb want = expected(x, y);
                 if (!(shot.at(x, y) == want) && ++count <= 5) {
                     std::ostringstream out;
@@ -336,6 +339,33 @@ TEST_F(RealWindow, ShowsThe320x200ScreenAsTwoByTwoPixelsThroughThePalette)
         EXPECT_EQ(palette[known.entry], known.colour) << "palette entry " << known.entry;
     }
     expect_picture(probe, [&](int x, int y) { return palette[(x / 2 + 2 * (y / 2)) % 256]; });
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+TEST_F(RealWindow, ALargerWindowScalesThePictureByWholeMultiplesAndCentresIt)
+{
+    Probe probe("graphics");
+    ASSERT_TRUE(probe.wait_for("drawn"));
+    Rgb palette[256] = {};
+    for (const auto& line : probe.lines()) {
+        int entry, red, green, blue;
+        if (std::sscanf(line.c_str(), "palette %d %d %d %d", &entry, &red, &green, &blue) == 4) {
+            palette[entry] = {red, green, blue};
+        }
+    }
+    ASSERT_FALSE(probe.window().empty());
+    // 1300x820 holds the picture twice over, with 10 pixels of black around it.
+    ASSERT_TRUE(run("xdotool windowsize --sync " + probe.window() + " 1300 820 >/dev/null 2>&1"));
+    expect_picture(
+        probe,
+        [&](int x, int y) {
+            if (x < 10 || x >= 1290 || y < 10 || y >= 810) {
+                return Rgb{0, 0, 0};
+            }
+            return palette[((x - 10) / 4 + 2 * ((y - 10) / 4)) % 256];
+        },
+        1300, 820);
     close_window(probe);
     EXPECT_EQ(probe.exit_code(), 0);
 }
@@ -558,6 +588,36 @@ INSTANTIATE_TEST_SUITE_P(KeysAndMouse, ErrorReportAnswer,
                                            Answer{"ClickYes", "click Yes", true},
                                            Answer{"ClickNo", "click No", false}),
                          [](const ::testing::TestParamInfo<Answer>& answer) { return std::string(answer.param.name); });
+
+TEST_F(RealWindow, ADivisionByZeroShowsTheCriticalBoxAndEndsAfterOk)
+{
+    Probe probe("divide");
+    ASSERT_TRUE(probe.wait_for("dividing"));
+    auto expected = std::make_unique<display::Frame>();
+    for (auto& pixel : expected->pixel) {
+        pixel = rgb(0, 0, 0);
+    }
+    draw_box(*expected, Box{"Critical Error", {"Division by zero"}, false});
+    expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
+    type("key Return");
+    EXPECT_EQ(probe.exit_code(), 0);
+    EXPECT_FALSE(probe.wait_for("quotient", 0ms));
+}
+
+TEST_F(RealWindow, WithoutAnAudioDeviceTheProgramRunsAndSaysSoOnce)
+{
+    const std::string drivers = std::getenv("ALSOFT_DRIVERS");
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    Probe probe("end");
+    setenv("ALSOFT_DRIVERS", drivers.c_str(), 1);
+    ASSERT_TRUE(probe.wait_for("ending"));
+    EXPECT_EQ(probe.exit_code(), 0);
+    int said = 0;
+    for (const auto& line : probe.lines()) {
+        said += line == "No audio device could be opened; the program runs without one.";
+    }
+    EXPECT_EQ(said, 1);
+}
 
 TEST_F(RealWindow, ClosingTheWindowAnswersTheReportNo)
 {
