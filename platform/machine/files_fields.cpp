@@ -57,8 +57,10 @@ void consume_line_end(ByteSource& source)
     }
 }
 
-// After a quoted text field: everything up to and including the next comma or line end.
-Outcome skip_to_field_end(ByteSource& source)
+// The rest of a field, up to and including the next comma or line end. After a
+// number (`after_number`) a blank followed by anything but a blank, a comma or
+// a line end ends the field before that byte; after a quoted text it does not.
+Outcome skip_to_field_end(ByteSource& source, bool after_number)
 {
     for (;;) {
         const int byte = look(source);
@@ -77,31 +79,7 @@ Outcome skip_to_field_end(ByteSource& source)
             return Outcome::ok;
         }
         source.advance();
-    }
-}
-
-// After a number: as above, except that a blank followed by anything but a blank,
-// a comma or a line end ends the field before that byte.
-Outcome skip_rest_of_number_field(ByteSource& source)
-{
-    for (;;) {
-        const int byte = look(source);
-        if (byte == END_OF_FILE) {
-            return Outcome::ok;
-        }
-        if (byte == READ_FAILED) {
-            return Outcome::read_failed;
-        }
-        if (byte == ',') {
-            source.advance();
-            return Outcome::ok;
-        }
-        if (is_line_end(byte)) {
-            consume_line_end(source);
-            return Outcome::ok;
-        }
-        source.advance();
-        if (byte == ' ') {
+        if (after_number && byte == ' ') {
             const int next = look(source);
             if (next == READ_FAILED) {
                 return Outcome::read_failed;
@@ -223,7 +201,7 @@ Outcome read_text_field(ByteSource& source, std::string& field)
         if (byte == '"') {
             source.advance();
         }
-        return skip_to_field_end(source);
+        return skip_to_field_end(source, false);
     }
 
     for (; byte >= 0 && byte != ',' && !is_line_end(byte); byte = look(source)) {
@@ -273,7 +251,7 @@ Outcome read_number_field(ByteSource& source, float& number)
     } else {
         outcome = read_decimal(source, number);
     }
-    const Outcome rest = skip_rest_of_number_field(source);
+    const Outcome rest = skip_to_field_end(source, true);
     return rest == Outcome::read_failed ? rest : outcome;
 }
 
