@@ -10,6 +10,7 @@
 
 #include "platform/arrays.h"
 #include "platform/image_buffer.h"
+#include "platform/platform.h"
 #include "platform/text.h"
 
 struct CreatureSlot {
@@ -88,6 +89,13 @@ extern float score;
 extern float kills_since_police;
 extern float kills_since_bomb;
 extern float hit_index;
+
+// A number stored into a 16-bit field: rounded to the nearest whole number,
+// ties to even, and cut to the low 16 bits.
+inline std::int16_t to_field(float value)
+{
+    return static_cast<std::int16_t>(platform::round_half_even(value));
+}
 
 // The reset: every number 0, the text empty, every array and buffer zero, the
 // car at (0, 0), every file closed.

@@ -2,8 +2,6 @@
 // the kills that bring a police creature or a bomb onto the field.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/platform.h"
 
 // The spot and direction that the rule has drawn last, whole numbers.
@@ -14,12 +12,6 @@ extern float try_x, try_y, try_dir;
 inline float random_whole_number(double n)
 {
     return static_cast<float>(platform::floor(static_cast<double>(platform::random_number()) * n) + 1);
-}
-
-// A whole number held in single precision, stored into a 16-bit field.
-inline std::int16_t to_field(float value)
-{
-    return static_cast<std::int16_t>(platform::round_half_even(value));
 }
 
 // try_x from 1 to 280, then try_y from 1 to 160, both drawn again, x first,

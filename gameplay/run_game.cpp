@@ -53,34 +53,34 @@ void run_game()
         STEP(erase_car());
         STEP(prev_car_x = car.x);
         STEP(prev_car_y = car.y);
-        STEP(car.x = static_cast<std::int16_t>(round_half_even(step_x)));
-        STEP(car.y = static_cast<std::int16_t>(round_half_even(step_y)));
+        STEP(car.x = to_field(step_x));
+        STEP(car.y = to_field(step_y));
         STEP(compute_car_points());
         // At a wall only the axis that a front corner has pushed through is put
         // back, so the car slides along it; the points are not computed again.
         if (HOLDS(corner1_x <= 12)) {
-            STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
+            STEP(car.x = to_field(prev_car_x));
         }
         if (HOLDS(corner1_y <= 9)) {
-            STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
+            STEP(car.y = to_field(prev_car_y));
         }
         if (HOLDS(corner2_x <= 12)) {
-            STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
+            STEP(car.x = to_field(prev_car_x));
         }
         if (HOLDS(corner2_y <= 9)) {
-            STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
+            STEP(car.y = to_field(prev_car_y));
         }
         if (HOLDS(corner1_x >= 300)) {
-            STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
+            STEP(car.x = to_field(prev_car_x));
         }
         if (HOLDS(corner1_y >= 178)) {
-            STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
+            STEP(car.y = to_field(prev_car_y));
         }
         if (HOLDS(corner2_x >= 300)) {
-            STEP(car.x = static_cast<std::int16_t>(round_half_even(prev_car_x)));
+            STEP(car.x = to_field(prev_car_x));
         }
         if (HOLDS(corner2_y >= 178)) {
-            STEP(car.y = static_cast<std::int16_t>(round_half_even(prev_car_y)));
+            STEP(car.y = to_field(prev_car_y));
         }
         STEP(check_collisions());
     }
