@@ -127,6 +127,11 @@ bool XKeyboard::open(unsigned long window)
     // A held key then repeats as presses alone, as the old keyboard's typematic did.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display, True, &supported);
+    // Xlib fetches the server's key map at the first lookup; fetched at the first
+    // key, it can miss the keys that the map changes before that key brought (an
+    // input tool's keys among them), and the key would be lost. Fetched now, it
+    // is kept up to date from here on by the map changes (MappingNotify below).
+    XKeysymToKeycode(display, XK_space);
     XFlush(display);
     return true;
 }
@@ -193,6 +198,11 @@ bool XKeyboard::serve_waiting(KeyRouter& router)
             break;
         case FocusOut:
             router.release_all();
+            break;
+        case MappingNotify:
+            // The server's key map changed (another layout, or a key that an
+            // input tool has mapped): the keys are looked up in the new one.
+            XRefreshKeyboardMapping(&event.xmapping);
             break;
         default:
             break;

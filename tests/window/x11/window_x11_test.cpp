@@ -464,26 +464,23 @@ TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
     EXPECT_EQ(probe.exit_code(), 0);
 }
 
-// xdotool types a letter that the keyboard lacks on a keycode that no keyboard
-// has, mapped for the moment; it arrives as its code page 437 byte with the make
-// code of the letter it is made from. (A keyboard that has the letters gives them
-// on their own keys; the key tables' tests show those.)
+// A letter that the keyboard lacks, on a keycode that no keyboard has (where input
+// tools put it), arrives as its code page 437 byte with the make code of the letter
+// it is made from. (A keyboard that has the letters gives them on their own keys;
+// the key tables' tests show those.) The letters are mapped before the program
+// starts and sent to the window by the X helper, so no key is looked up while its
+// map changes.
 TEST_F(RealWindow, LettersBeyondTheUsKeyboardArriveAsCodePage437Bytes)
 {
+    ASSERT_TRUE(helper("map adiaeresis odiaeresis aring"));
     Probe probe("keys");
     ASSERT_TRUE(probe.wait_for("ready"));
     ASSERT_FALSE(probe.window().empty());
-    // One key at a time: xdotool maps the next letter onto the same keycode at once,
-    // and a key looked up after that would give the next letter.
-    const std::pair<const char*, const char*> letters[] = {
-        {"adiaeresis", "key 132"}, {"odiaeresis", "key 148"}, {"shift+adiaeresis", "key 142"}, {"aring", "key 134"}};
-    for (const auto& [keysym, echoed] : letters) {
-        type(std::string("key ") + keysym);
-        EXPECT_TRUE(probe.wait_for(echoed, 10s)) << keysym;
-    }
+    ASSERT_TRUE(helper("type " + probe.window() + " adiaeresis odiaeresis shift+adiaeresis aring"));
     const Echo echo = type_and_echo(probe, "x", "173");
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"132", "148", "142", "134", "120"}));
-    EXPECT_EQ(echo.ports, (std::vector<int>{30, 158, 24, 152, 42, 30, 170, 158, 30, 158, 45, 173}));
+    // Shift goes up after the letter here, where xdotool lets it go first.
+    EXPECT_EQ(echo.ports, (std::vector<int>{30, 158, 24, 152, 42, 30, 158, 170, 30, 158, 45, 173}));
     close_window(probe);
     EXPECT_EQ(probe.exit_code(), 0);
 }
