@@ -404,6 +404,7 @@ void internal::reset_screen()
     fill_pixel_rows(0, screen_height - 1, 0);
     make_screen(MODE_TEXT);
     machine::reset_palette_ports();
+    internal::reset_display_status();
     internal::watch_port_writes(nullptr, nullptr);
 }
 
