@@ -3,7 +3,10 @@
 #include "machine_fixture.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include "platform/image_buffer.h"
 
@@ -105,6 +108,106 @@ TEST_F(GraphicsTest, LinesStepAlongTheLongerAxis)
         platform::draw_line(c.x1, c.y1, c.x2, c.y2, 9);
         EXPECT_EQ(pixels_of_colour(9), c.expected)
             << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")";
+    }
+}
+
+// Beyond the range of the game's 16-bit numbers a line is cut to the screen before
+// it is stepped: it draws what its part on the screen, drawn alone, draws, at
+// once, however far off its ends lie.
+TEST_F(GraphicsTest, LinesFarOffTheScreenDrawTheirPartOnTheScreen)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x1, y1, x2, y2;
+        std::optional<std::array<float, 4>> on_screen;  // none: nothing is drawn
+    } cases[] = {
+        {-1e30f, 100, 1e30f, 100, {{0, 100, 319, 100}}},
+        {1e30f, 50, -1e30f, 50, {{319, 50, 0, 50}}},
+        {100, 1e10f, 100, -1e10f, {{100, 199, 100, 0}}},
+        {-1e10f, -1e10f, 1e10f, 1e10f, {{0, 0, 199, 199}}},
+        {-1e30f, -1e30f, 1e30f, 1e30f, {{0, 0, 199, 199}}},
+        {160, 100, 1e30f, 100, {{160, 100, 319, 100}}},
+        // y = x + 10, very nearly: out through the bottom edge at x = 189.
+        {10, 20, 1e10f, 1e10f, {{10, 20, 189, 199}}},
+        // y = x / 4: in at the corner, out through the right edge at y = 79.75.
+        {-4e10f, -1e10f, 4e10f, 1e10f, {{0, 0, 319, 80}}},
+        // x + y = 0 touches the screen in its corner pixel only.
+        {1e10f, -1e10f, -1e10f, 1e10f, {{0, 0, 0, 0}}},
+        {1e10f, 1e10f, 2e10f, 2e10f, std::nullopt},
+        {-1e30f, -1e30f, 1e30f, -1e30f, std::nullopt},
+        {-1e30f, 300, 1e30f, 300, std::nullopt},
+        {100, 100, inf, 100, std::nullopt},
+        {100, 100, 200, std::nanf(""), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")");
+        Points expected;
+        if (c.on_screen) {
+            const auto [x1, y1, x2, y2] = *c.on_screen;
+            platform::clear_screen();
+            platform::draw_line(x1, y1, x2, y2, 9);
+            expected = pixels_of_colour(9);
+        }
+        platform::clear_screen();
+        platform::draw_line(c.x1, c.y1, c.x2, c.y2, 9);
+        EXPECT_EQ(pixels_of_colour(9), expected);
+    }
+}
+
+TEST_F(GraphicsTest, BoxesFarOffTheScreen)
+{
+    // The outline's four lines, each cut to the screen: two of them lie off it.
+    platform::draw_line(10, 10, 1e10f, 1e10f, 9, platform::LineKind::box);
+    Points outline;
+    for (int x = 10; x < 320; ++x) {
+        outline.insert({x, 10});
+    }
+    for (int y = 10; y < 200; ++y) {
+        outline.insert({10, y});
+    }
+    EXPECT_EQ(pixels_of_colour(9), outline);
+
+    platform::clear_screen();
+    platform::draw_line(-1e30f, -1e30f, 1e30f, 1e30f, 9, platform::LineKind::box);
+    EXPECT_TRUE(pixels_of_colour(9).empty());
+
+    // A filled box is held to the screen.
+    platform::draw_line(1e30f, 150, -1e30f, 1e10f, 6, platform::LineKind::filled_box);
+    EXPECT_EQ(pixels_of_colour(6).size(), static_cast<std::size_t>(320 * 50));
+    EXPECT_EQ(pixel(0, 150), 6);
+    EXPECT_EQ(pixel(319, 199), 6);
+    EXPECT_EQ(pixel(319, 149), 0);
+    platform::draw_line(-1e30f, -1e30f, -1e10f, 1e30f, 7, platform::LineKind::filled_box);
+    platform::draw_line(0, 0, std::nanf(""), 5, 7, platform::LineKind::filled_box);
+    EXPECT_TRUE(pixels_of_colour(7).empty());
+}
+
+// Points far off the screen: nothing drawn, or error 5 where the operation needs
+// its rectangle on the screen; nothing overflows on the way.
+TEST_F(GraphicsTest, OtherDrawingFarOffTheScreen)
+{
+    for (float far : {1e30f, -1e30f, 1e10f, -1e10f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+        SCOPED_TRACE(far);
+        platform::set_pixel(far, 5, 9);
+        platform::set_pixel(5, far, 9);
+        platform::flood_fill(far, 5, 9, 1);
+        platform::flood_fill(5, far, 9, 1);
+        platform::draw_circle(far, 100, 5, 9);
+        platform::draw_circle(far, far, far, 9);
+        platform::draw_circle(160, 100, far, 9);
+        EXPECT_TRUE(pixels_of_colour(9).empty());
+
+        std::array<std::uint8_t, 64> buffer{};
+        platform::capture_image(0, 0, far, 2, buffer);
+        EXPECT_EQ(take_error(), 5);
+        platform::capture_image(far, far, 1, 1, buffer);
+        EXPECT_EQ(take_error(), 5);
+        const std::vector<std::uint8_t> two_by_two = {16, 0, 2, 0, 9, 9, 9, 9};
+        platform::put_image(far, 10, two_by_two);
+        EXPECT_EQ(take_error(), 5);
+        platform::put_image(10, far, two_by_two);
+        EXPECT_EQ(take_error(), 5);
+        EXPECT_TRUE(pixels_of_colour(9).empty());
     }
 }
 
