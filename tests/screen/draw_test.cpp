@@ -56,10 +56,38 @@ TEST_F(GraphicsTest, CircleOutlinesOfTheGameImages)
     }
 }
 
+// The pixels of `points` that lie on the screen.
+Points on_the_screen(const Points& points)
+{
+    Points shown;
+    for (auto [x, y] : points) {
+        if (x >= 0 && x < 320 && y >= 0 && y < 200) {
+            shown.insert({x, y});
+        }
+    }
+    return shown;
+}
+
 TEST_F(GraphicsTest, CircleCentreRoundsHalvesAwayFromZero)
 {
     platform::draw_circle(100.5, 50.5, 1, 3);
     EXPECT_EQ(pixels_of_colour(3), mirrored(101, 51, {{1, 0}, {0, 1}}));
+
+    // Negative halves go down: -0.5 gives -1 (not 0, as half up or ties to even
+    // would give), -1.5 gives -2 (half up: -1), -2.5 gives -3 (ties to even: -2).
+    const struct {
+        double x, y;
+        int cx, cy;
+    } centres[] = {
+        {-0.5, 50, -1, 50}, {10.5, -0.5, 11, -1}, {-1.5, 20.5, -2, 21}, {-2.5, -2.5, -3, -3}, {318.5, -1.5, 319, -2},
+    };
+    for (const auto& c : centres) {
+        platform::clear_screen();
+        platform::draw_circle(c.x, c.y, 5, 4);
+        EXPECT_EQ(pixels_of_colour(4),
+                  on_the_screen(mirrored(c.cx, c.cy, {{5, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 4}, {0, 4}})))
+            << "centre (" << c.x << ", " << c.y << ")";
+    }
 }
 
 TEST_F(GraphicsTest, CircleSkipsPixelsOffTheScreen)
@@ -102,6 +130,19 @@ TEST_F(GraphicsTest, LinesStepAlongTheLongerAxis)
         {-5, 100, 2, 100, {{0, 100}, {1, 100}, {2, 100}}},
         {317, 3, 325, 3, {{317, 3}, {318, 3}, {319, 3}}},
         {0, 198, 0, 205, {{0, 198}, {0, 199}}},
+        // The running value is a single: 7/12 as a single lies just below 7/12,
+        // so six steps reach 3.4999998, not 3.5, and x = 6 takes y = 3 (stepped
+        // in double it would reach 3.5000000000000004 and take y = 4).
+        {0, 0, 12, 7, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3},
+                       {7, 4}, {8, 5}, {9, 5}, {10, 6}, {11, 6}, {12, 7}}},
+        {12, 7, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3},
+                       {7, 4}, {8, 5}, {9, 5}, {10, 6}, {11, 6}, {12, 7}}},
+        {0, 0, 7, 12, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {3, 6},
+                       {4, 7}, {5, 8}, {5, 9}, {6, 10}, {6, 11}, {7, 12}}},
+        // The step itself is a single too: 11/14 as a single lies below 11/14, and
+        // seven steps reach 5.4999995, so x = 7 takes y = 5.
+        {0, 0, 14, 11, {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 5},
+                        {8, 6}, {9, 7}, {10, 8}, {11, 9}, {12, 9}, {13, 10}, {14, 11}}},
     };
     for (const auto& c : cases) {
         platform::clear_screen();
@@ -209,6 +250,39 @@ TEST_F(GraphicsTest, OtherDrawingFarOffTheScreen)
         EXPECT_EQ(take_error(), 5);
         EXPECT_TRUE(pixels_of_colour(9).empty());
     }
+}
+
+// The rule for a line along x from left to right, written out on its own: the
+// running y a single that grows by (y2 - y1) / n, rounded with halves away from zero.
+Points stepped_in_single_precision(int x1, int y1, int x2, int y2)
+{
+    const int n = x2 - x1;
+    const float increment = static_cast<float>(y2 - y1) / static_cast<float>(n);
+    float y = static_cast<float>(y1);
+    Points points;
+    for (int k = 0; k <= n; ++k) {
+        const float rounded = std::round(y);
+        if (x1 + k >= 0 && x1 + k < 320 && rounded >= 0 && rounded < 200) {
+            points.insert({x1 + k, static_cast<int>(rounded)});
+        }
+        y = y + increment;
+    }
+    return points;
+}
+
+// Within the range of the game's 16-bit numbers a line is stepped from its first
+// point, off the screen as well: the single-precision running y of this line
+// drifts by twelve rows in the 32768 steps before it reaches the screen, where the
+// line itself passes x = 0 at y = -0.46.
+TEST_F(GraphicsTest, ALongLineIsSteppedFromItsFirstPointInSinglePrecision)
+{
+    platform::draw_line(-32768, -30000, 32767, 30000, 9);
+    const Points drawn = pixels_of_colour(9);
+    EXPECT_EQ(drawn, stepped_in_single_precision(-32768, -30000, 32767, 30000));
+    EXPECT_EQ(drawn.size(), 206u);
+    EXPECT_TRUE(drawn.contains({0, 12}));
+    EXPECT_TRUE(drawn.contains({205, 199}));
+    EXPECT_FALSE(drawn.contains({0, 0}));
 }
 
 TEST_F(GraphicsTest, BoxOutlineAndFilledBox)
