@@ -166,14 +166,22 @@ bool clip_to_screen(Point& a, Point& b)
     return false;
 }
 
+// A cut point's coordinate as the pixel it falls in, on a screen `size` pixels wide
+// or high (a cut point lies on the screen, give or take a tiny fraction).
+std::int64_t cut_pixel(long double coordinate, int size)
+{
+    const long double last = size - 1;
+    return static_cast<std::int64_t>(std::clamp(std::nearbyint(coordinate), 0.0L, last));
+}
+
 // A line between two rounded points. Within the game's range it is stepped
 // exactly; beyond it, it is cut to the screen first and the cut ends rounded,
 // so that no time goes on pixels off the screen.
 void line(long double x1, long double y1, long double x2, long double y2, std::uint8_t colour)
 {
     if (in_16_bit_range(x1) && in_16_bit_range(y1) && in_16_bit_range(x2) && in_16_bit_range(y2)) {
-        stepped_line(static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1), static_cast<std::int64_t>(x2),
-                     static_cast<std::int64_t>(y2), colour);
+        stepped_line(static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1),
+                     static_cast<std::int64_t>(x2), static_cast<std::int64_t>(y2), colour);
         return;
     }
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
@@ -184,13 +192,8 @@ void line(long double x1, long double y1, long double x2, long double y2, std::u
     if (!clip_to_screen(a, b)) {
         return;
     }
-    const auto pixel_x = [](long double x) {
-        return static_cast<std::int64_t>(std::clamp(std::nearbyint(x), 0.0L, static_cast<long double>(screen_width - 1)));
-    };
-    const auto pixel_y = [](long double y) {
-        return static_cast<std::int64_t>(std::clamp(std::nearbyint(y), 0.0L, static_cast<long double>(screen_height - 1)));
-    };
-    stepped_line(pixel_x(a.x), pixel_y(a.y), pixel_x(b.x), pixel_y(b.y), colour);
+    stepped_line(cut_pixel(a.x, screen_width), cut_pixel(a.y, screen_height), cut_pixel(b.x, screen_width),
+                 cut_pixel(b.y, screen_height), colour);
 }
 
 // Every pixel between the corners, both included, clipped to the screen: the

@@ -105,10 +105,12 @@ const std::vector<Case>& cases()
         {"&H rounds once", "&H40000040000001,&H40000040000000,&H40000000000001",
          {number_field(0x1.000002p54f), number_field(0x1p54f), number_field(0x1p54f)}},
         {"&O rounds once", "&O1000000010000000001,&O001", {number_field(0x1.000002p54f), number_field(1)}},
-        {"&H and &O up to the largest single", "&HFFFFFF" + std::string(26, '0') + ",&O377777774" + std::string(34, '0'),
+        {"&H and &O up to the largest single",
+         "&HFFFFFF" + std::string(26, '0') + ",&O377777774" + std::string(34, '0'),
          {number_field(FLT_MAX), number_field(FLT_MAX)}},
-        {"&H and &O above the largest single", "&HFFFFFF" + std::string(25, '0') + "1,&HFFFFFF8" + std::string(25, '0') +
-         ",&O4" + std::string(42, '0') + ",&H1" + std::string(300, '0') + ",5",
+        {"&H and &O above the largest single",
+         "&HFFFFFF" + std::string(25, '0') + "1,&HFFFFFF8" + std::string(25, '0') + ",&O4" +
+             std::string(42, '0') + ",&H1" + std::string(300, '0') + ",5",
          {number_field(0, 6), number_field(0, 6), number_field(0, 6), number_field(0, 6), number_field(5)}},
         {"a name and its score", "NAME\r\n 57 \r\n\r\n 0 \r\n",
          {text_field("NAME"), number_field(57), text_field(""), number_field(0), text_field("", 62)}},

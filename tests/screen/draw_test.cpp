@@ -79,14 +79,14 @@ TEST_F(GraphicsTest, CircleCentreRoundsHalvesAwayFromZero)
         double x, y;
         int cx, cy;
     } centres[] = {
-        {-0.5, 50, -1, 50}, {10.5, -0.5, 11, -1}, {-1.5, 20.5, -2, 21}, {-2.5, -2.5, -3, -3}, {318.5, -1.5, 319, -2},
+        {-0.5, 50, -1, 50},   {10.5, -0.5, 11, -1},    {-1.5, 20.5, -2, 21},
+        {-2.5, -2.5, -3, -3}, {318.5, -1.5, 319, -2},
     };
     for (const auto& c : centres) {
         platform::clear_screen();
         platform::draw_circle(c.x, c.y, 5, 4);
-        EXPECT_EQ(pixels_of_colour(4),
-                  on_the_screen(mirrored(c.cx, c.cy, {{5, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 4}, {0, 4}})))
-            << "centre (" << c.x << ", " << c.y << ")";
+        const Points outline = mirrored(c.cx, c.cy, {{5, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 4}, {0, 4}});
+        EXPECT_EQ(pixels_of_colour(4), on_the_screen(outline)) << "centre (" << c.x << ", " << c.y << ")";
     }
 }
 
@@ -181,7 +181,8 @@ TEST_F(GraphicsTest, LinesFarOffTheScreenDrawTheirPartOnTheScreen)
         {100, 100, 200, std::nanf(""), std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")");
+        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2
+                                        << ")");
         Points expected;
         if (c.on_screen) {
             const auto [x1, y1, x2, y2] = *c.on_screen;

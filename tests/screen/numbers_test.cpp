@@ -85,7 +85,8 @@ TEST(ExtendedPrecision, RaisesALoweredPrecisionAndRoundsToNearestAgain)
         std::thread([&c] {
             fpu_control_t word = 0;
             _FPU_GETCW(word);
-            word = static_cast<fpu_control_t>((word & ~(precision_bits | rounding_bits)) | c.precision | c.rounding);
+            word = static_cast<fpu_control_t>((word & ~(precision_bits | rounding_bits)) | c.precision |
+                                              c.rounding);
             _FPU_SETCW(word);
             volatile long double one = 1.0L;
             volatile long double tiny = 0x1p-62L;      // kept by a 64-bit significand only
