@@ -41,6 +41,9 @@ public:
     virtual ~Clock() = default;
     // The process clock in milliseconds, from any start.
     virtual std::int64_t milliseconds() = 0;
+    // The same clock in microseconds, for what lasts about a millisecond (the
+    // display's retrace signal); a clock of whole milliseconds gives them as they are.
+    virtual std::int64_t microseconds() { return milliseconds() * 1000; }
     // Local time of day in milliseconds since midnight.
     virtual std::int64_t time_of_day_ms() = 0;
     virtual void sleep_ms(std::int64_t ms) = 0;

@@ -57,6 +57,22 @@ void print_score_line(benchmark::State& state)
 }
 BENCHMARK(print_score_line);
 
+// Lines across the screen: one of the playfield's frame, the longest that the
+// game's 16-bit numbers allow (stepped through every pixel off the screen), and
+// one whose ends lie far off (cut to the screen before it is stepped).
+void draw_line_across(benchmark::State& state, float x1, float y1, float x2, float y2)
+{
+    on_graphics_screen();
+    int colour = 0;
+    for (auto _ : state) {
+        platform::draw_line(x1, y1, x2, y2, 1 + (colour++ & 7));
+    }
+}
+BENCHMARK_CAPTURE(draw_line_across, playfield_edge, 0, 9, 319, 9);
+BENCHMARK_CAPTURE(draw_line_across, across_the_16_bit_range, -32768, 0, 32767, 199);
+BENCHMARK_CAPTURE(draw_line_across, ends_at_1e10, -1e10f, -1e10f, 1e10f, 1e10f);
+BENCHMARK_CAPTURE(draw_line_across, ends_at_1e30, -1e30f, 100, 1e30f, 100);
+
 void build_graphics_frame(benchmark::State& state)
 {
     on_graphics_screen();

@@ -78,11 +78,16 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     {
         const std::int64_t before = now_ms.load();
         const std::int64_t after = before + (ms > 0 ? ms : 0);
-        now_ms.store(after);
-        // The display raises its retrace at every 1/60 s that the sleep passes.
-        if (after * RETRACE_HZ / 1000 != before * RETRACE_HZ / 1000) {
+        // The display raises its retrace at every 1/60 s (the first whole
+        // millisecond from it on: 17, 34, 50, ...). The sleep stops at the last
+        // retrace that it passes, so that the signal rises at its own time and
+        // has dropped again when the sleep ends well after it.
+        const std::int64_t last_retrace = after * RETRACE_HZ / 1000;
+        if (last_retrace != before * RETRACE_HZ / 1000) {
+            now_ms.store((last_retrace * 1000 + RETRACE_HZ - 1) / RETRACE_HZ);
             display::raise_vertical_retrace();
         }
+        now_ms.store(after);
     }
     void yield() override {}
 

@@ -30,6 +30,11 @@ public:
         using namespace std::chrono;
         return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
+    std::int64_t microseconds() override
+    {
+        using namespace std::chrono;
+        return duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count();
+    }
     std::int64_t time_of_day_ms() override
     {
         timespec now{};

@@ -40,20 +40,33 @@ bool may_draw()
     return true;
 }
 
-// A coordinate as drawing takes it: the nearest integer, ties to even.
-std::int64_t to_pixel(double coordinate)
+// The game's numbers live in the range of its 16-bit fields. Lines within it are
+// stepped pixel by pixel as the old machine stepped them; what lies beyond it is
+// first cut to the screen, and no coordinate is made an integer before it is
+// known to fit.
+constexpr long double lowest_16_bit = -32768;
+constexpr long double highest_16_bit = 32767;
+
+bool in_16_bit_range(long double value)
 {
-    return round_half_even(static_cast<long double>(coordinate));
+    return value >= lowest_16_bit && value <= highest_16_bit;
 }
 
-bool on_screen(std::int64_t x, std::int64_t y)
+// A coordinate as drawing takes it: the nearest integer, ties to even. Every
+// single (and double) is held exactly, however large, so nothing overflows.
+long double to_pixel(double coordinate)
+{
+    return std::nearbyint(static_cast<long double>(coordinate));
+}
+
+bool on_screen(long double x, long double y)
 {
     return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
 }
 
 void plot(std::int64_t x, std::int64_t y, std::uint8_t colour)
 {
-    if (on_screen(x, y)) {
+    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
         screen.pixels[y * screen_width + x].store(colour, relaxed);
     }
 }
@@ -69,7 +82,7 @@ void move_graphics_cursor(double x, double y)
 // (the vertical one when both are equal); the other coordinate is a running
 // single-precision value that grows by its difference / n each step, and each
 // pixel takes it rounded with halves away from zero.
-void line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::uint8_t colour)
+void stepped_line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::uint8_t colour)
 {
     const std::int64_t dx = x2 - x1;
     const std::int64_t dy = y2 - y1;
@@ -99,12 +112,107 @@ void line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, st
     }
 }
 
-void filled_box(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::uint8_t colour)
+struct Point {
+    long double x, y;
+};
+
+// The part of the line from a to b that lies on the screen, cut at the screen's
+// edges through the pixels' centres, 0 to 319 and 0 to 199 (Cohen and
+// Sutherland's clipping); false when none does. Every cut point is computed from
+// the whole line, through its cross product a.y * b.x - a.x * b.y, never from an
+// end that lies far off: so it stays exact to a tiny fraction of a pixel however
+// far off the ends lie (the product of two single-precision coordinates is exact
+// in long double, and a difference of two nearly equal ones is exact too).
+bool clip_to_screen(Point& a, Point& b)
 {
-    const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
-    const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), screen_width - 1);
-    const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), screen_height - 1);
+    constexpr long double right = screen_width - 1;
+    constexpr long double bottom = screen_height - 1;
+    // A computed coordinate this close to an edge counts as on it.
+    constexpr long double tolerance = 1.0L / 1024;
+    enum : unsigned { left_of = 1, right_of = 2, above = 4, below = 8 };
+    const auto outside = [&](const Point& p) {
+        return (p.x < -tolerance ? left_of : 0u) | (p.x > right + tolerance ? right_of : 0u) |
+               (p.y < -tolerance ? above : 0u) | (p.y > bottom + tolerance ? below : 0u);
+    };
+    const long double dx = b.x - a.x;
+    const long double dy = b.y - a.y;
+    const long double cross = a.y * b.x - a.x * b.y;
+    const auto y_at = [&](long double x) { return (cross + x * dy) / dx; };
+    const auto x_at = [&](long double y) { return (y * dx - cross) / dy; };
+    // Each round moves one end onto an edge, at most two rounds an end.
+    for (int round = 0; round < 8; ++round) {
+        const unsigned side_a = outside(a);
+        const unsigned side_b = outside(b);
+        if ((side_a | side_b) == 0) {
+            return true;
+        }
+        if ((side_a & side_b) != 0) {
+            return false;  // both ends beyond the same edge
+        }
+        // An end beyond an edge that the other end is not beyond: the line
+        // crosses that edge, so its difference along that axis is not 0.
+        Point& end = side_a != 0 ? a : b;
+        const unsigned side = side_a != 0 ? side_a : side_b;
+        if ((side & left_of) != 0) {
+            end = {0, y_at(0)};
+        } else if ((side & right_of) != 0) {
+            end = {right, y_at(right)};
+        } else if ((side & above) != 0) {
+            end = {x_at(0), 0};
+        } else {
+            end = {x_at(bottom), bottom};
+        }
+    }
+    return false;
+}
+
+// A cut point's coordinate as the pixel it falls in, on a screen `size` pixels wide
+// or high (a cut point lies on the screen, give or take a tiny fraction).
+std::int64_t cut_pixel(long double coordinate, int size)
+{
+    const long double last = size - 1;
+    return static_cast<std::int64_t>(std::clamp(std::nearbyint(coordinate), 0.0L, last));
+}
+
+// A line between two rounded points. Within the game's range it is stepped
+// exactly; beyond it, it is cut to the screen first and the cut ends rounded,
+// so that no time goes on pixels off the screen.
+void line(long double x1, long double y1, long double x2, long double y2, std::uint8_t colour)
+{
+    if (in_16_bit_range(x1) && in_16_bit_range(y1) && in_16_bit_range(x2) && in_16_bit_range(y2)) {
+        stepped_line(static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1),
+                     static_cast<std::int64_t>(x2), static_cast<std::int64_t>(y2), colour);
+        return;
+    }
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+        return;  // a line to infinity or to no number at all: nothing to draw
+    }
+    Point a{x1, y1};
+    Point b{x2, y2};
+    if (!clip_to_screen(a, b)) {
+        return;
+    }
+    stepped_line(cut_pixel(a.x, screen_width), cut_pixel(a.y, screen_height), cut_pixel(b.x, screen_width),
+                 cut_pixel(b.y, screen_height), colour);
+}
+
+// Every pixel between the corners, both included, clipped to the screen: the
+// corners are first held to one pixel beyond each edge, so that none overflows.
+void filled_box(long double x1, long double y1, long double x2, long double y2, std::uint8_t colour)
+{
+    if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) {
+        return;
+    }
+    const auto held_x = [](long double x) {
+        return static_cast<std::int64_t>(std::clamp(x, -1.0L, static_cast<long double>(screen_width)));
+    };
+    const auto held_y = [](long double y) {
+        return static_cast<std::int64_t>(std::clamp(y, -1.0L, static_cast<long double>(screen_height)));
+    };
+    const std::int64_t left = std::max<std::int64_t>(std::min(held_x(x1), held_x(x2)), 0);
+    const std::int64_t right = std::min<std::int64_t>(std::max(held_x(x1), held_x(x2)), screen_width - 1);
+    const std::int64_t top = std::max<std::int64_t>(std::min(held_y(y1), held_y(y2)), 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(held_y(y1), held_y(y2)), screen_height - 1);
     for (std::int64_t y = top; y <= bottom; ++y) {
         for (std::int64_t x = left; x <= right; ++x) {
             screen.pixels[y * screen_width + x].store(colour, relaxed);
@@ -114,10 +222,10 @@ void filled_box(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t 
 
 void figure(double x1, double y1, double x2, double y2, int colour, LineKind kind)
 {
-    const std::int64_t ax = to_pixel(x1);
-    const std::int64_t ay = to_pixel(y1);
-    const std::int64_t bx = to_pixel(x2);
-    const std::int64_t by = to_pixel(y2);
+    const long double ax = to_pixel(x1);
+    const long double ay = to_pixel(y1);
+    const long double bx = to_pixel(x2);
+    const long double by = to_pixel(y2);
     const auto index = static_cast<std::uint8_t>(colour);
     switch (kind) {
     case LineKind::line:
@@ -168,14 +276,14 @@ void flood_fill(float x, float y, int fill_colour, int border_colour)
         return;
     }
     move_graphics_cursor(x, y);
-    const std::int64_t start_x = to_pixel(x);
-    const std::int64_t start_y = to_pixel(y);
+    const long double start_x = to_pixel(x);
+    const long double start_y = to_pixel(y);
     const auto fill = static_cast<std::uint8_t>(fill_colour);
     const auto border = static_cast<std::uint8_t>(border_colour);
     if (!on_screen(start_x, start_y)) {
         return;
     }
-    const auto start = static_cast<int>(start_y * screen_width + start_x);
+    const int start = static_cast<int>(start_y) * screen_width + static_cast<int>(start_x);
     if (screen.pixels[start].load(relaxed) == border) {
         return;
     }
@@ -219,6 +327,12 @@ void draw_circle(double x, double y, double radius, int colour)
         return;
     }
     move_graphics_cursor(x, y);
+    // A radius beyond the game's range would take its quarter of 1.57 x radius
+    // steps; no circle of the game comes near it, and a circle that large shows
+    // at most an arc of its outline: nothing is drawn.
+    if (!std::isfinite(x) || !std::isfinite(y) || !(radius <= static_cast<double>(highest_16_bit))) {
+        return;
+    }
     const double a = radius;
     const double b = radius * circle_aspect;
     if (x + a + 0.5 < 0 || x - a - 0.5 > screen_width - 1 || y + b + 0.5 < 0 || y - b - 0.5 > screen_height - 1) {
@@ -288,7 +402,11 @@ void set_pixel(float x, float y, int colour)
     if (!may_draw()) {
         return;
     }
-    plot(to_pixel(x), to_pixel(y), static_cast<std::uint8_t>(colour));
+    const long double px = to_pixel(x);
+    const long double py = to_pixel(y);
+    if (on_screen(px, py)) {
+        plot(static_cast<std::int64_t>(px), static_cast<std::int64_t>(py), static_cast<std::uint8_t>(colour));
+    }
     move_graphics_cursor(x, y);
 }
 
@@ -297,14 +415,18 @@ void capture_image(float x1, float y1, float x2, float y2, std::span<std::uint8_
     if (!may_draw()) {
         return;
     }
-    const std::int64_t left = std::min(to_pixel(x1), to_pixel(x2));
-    const std::int64_t right = std::max(to_pixel(x1), to_pixel(x2));
-    const std::int64_t top = std::min(to_pixel(y1), to_pixel(y2));
-    const std::int64_t bottom = std::max(to_pixel(y1), to_pixel(y2));
-    if (!on_screen(left, top) || !on_screen(right, bottom)) {
+    const long double ax = to_pixel(x1);
+    const long double ay = to_pixel(y1);
+    const long double bx = to_pixel(x2);
+    const long double by = to_pixel(y2);
+    if (!on_screen(ax, ay) || !on_screen(bx, by)) {
         raise_error(5);
         return;
     }
+    const auto left = static_cast<std::int64_t>(std::min(ax, bx));
+    const auto right = static_cast<std::int64_t>(std::max(ax, bx));
+    const auto top = static_cast<std::int64_t>(std::min(ay, by));
+    const auto bottom = static_cast<std::int64_t>(std::max(ay, by));
     const std::int64_t width = right - left + 1;
     const std::int64_t height = bottom - top + 1;
     if (static_cast<std::int64_t>(buffer.size()) < width * height + 4) {
@@ -341,13 +463,17 @@ void put_image(float x, float y, std::span<const std::uint8_t> buffer)
         return;
     }
     const int width = width_in_bits / 8;
-    const std::int64_t left = to_pixel(x);
-    const std::int64_t top = to_pixel(y);
-    if (left < 0 || top < 0 || left + width - 1 > screen_width - 1 || top + height - 1 > screen_height - 1 ||
-        buffer.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 4) {
+    const long double x_rounded = to_pixel(x);
+    const long double y_rounded = to_pixel(y);
+    // Written so that a point that is no number fails too.
+    const bool fits = x_rounded >= 0 && y_rounded >= 0 && x_rounded + width - 1 <= screen_width - 1 &&
+                      y_rounded + height - 1 <= screen_height - 1;
+    if (!fits || buffer.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 4) {
         raise_error(5);
         return;
     }
+    const auto left = static_cast<std::int64_t>(x_rounded);
+    const auto top = static_cast<std::int64_t>(y_rounded);
     const std::uint8_t* from = buffer.data() + 4;
     for (std::int64_t row = top; row < top + height; ++row) {
         std::atomic<std::uint8_t>* to = &screen.pixels[row * screen_width + left];

@@ -1,9 +1,9 @@
 // The field readers of sequential text files.
 #include "platform/machine/files_fields.h"
 
-#include <cerrno>
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform::fields {
@@ -13,7 +13,7 @@ namespace {
 constexpr int CTRL_Z = 26;
 constexpr int CR = 13;
 constexpr int LF = 10;
-constexpr int MAX_SIGNIFICANT_DIGITS = 256;
+constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 256;
 
 // The byte at the position, with byte 26 read as the end of the file.
 int look(ByteSource& source)
@@ -91,41 +91,109 @@ Outcome skip_to_field_end(ByteSource& source, bool after_number)
     }
 }
 
-// &H or &O digits, the ampersand and the letter already read.
+// &H or &O digits, the ampersand and the letter already read. The value is kept
+// as exactly as its one rounding to single precision needs: its first 25 bits
+// from the leading 1 (the 24 of the significand and the rounding bit), whether
+// any bit after them is set, and its length in bits. Above the largest single
+// (24 ones and 104 zeros) is error 6; otherwise it is rounded once, to nearest
+// with ties to even.
 Outcome read_radix_digits(ByteSource& source, int radix, float& number)
 {
-    double value = 0;
-    bool too_large = false;
+    constexpr int significand_bits = 24;
+    constexpr int single_max_bits = 128;
+    const int bits_per_digit = radix == 16 ? 4 : 3;
+    std::uint32_t head = 0;
+    int length = 0;  // stops counting past 128
+    bool sticky = false;
     for (;;) {
         const int digit = hex_value(look(source));
         if (digit < 0 || digit >= radix) {
             break;
         }
         source.advance();
-        value = value * radix + digit;
-        if (value > FLT_MAX) {
-            too_large = true;
+        for (int bit = bits_per_digit - 1; bit >= 0; --bit) {
+            const bool set = (digit >> bit & 1) != 0;
+            if (length == 0 && !set) {
+                continue;  // a leading zero
+            }
+            if (length <= significand_bits) {
+                head = head << 1 | (set ? 1 : 0);
+            } else {
+                sticky = sticky || set;
+            }
+            length = std::min(length + 1, single_max_bits + 1);
         }
     }
-    number = too_large ? 0 : static_cast<float>(value);
-    return too_large ? Outcome::overflow : Outcome::ok;
+    if (length <= significand_bits) {
+        number = static_cast<float>(head);
+        return Outcome::ok;
+    }
+    std::uint32_t significand = head >> 1;
+    const bool rounding_bit = (head & 1) != 0;
+    const bool all_ones = significand == (1u << significand_bits) - 1;
+    if (length > single_max_bits || (length == single_max_bits && all_ones && (rounding_bit || sticky))) {
+        number = 0;
+        return Outcome::overflow;
+    }
+    if (rounding_bit && (sticky || (significand & 1) != 0)) {
+        ++significand;  // 2^24 at most, still exact
+    }
+    number = std::ldexp(static_cast<float>(significand), length - significand_bits);
+    return Outcome::ok;
+}
+
+// The decimal digits of a number as 0.digits x 10^exponent, the digits from the
+// first one that is not 0 on, for the exact test against the largest single.
+struct DecimalValue {
+    std::string digits;
+    std::int64_t exponent = 0;
+};
+
+// True when the value lies above the largest single precision value,
+// 340282346638528859811704183484516925440, compared exactly: a value that
+// would still round down to it is above it too.
+bool above_largest_single(DecimalValue value)
+{
+    static const std::string largest = "34028234663852885981170418348451692544";  // x 10^39
+    constexpr std::int64_t largest_exponent = 39;
+    while (!value.digits.empty() && value.digits.back() == '0') {
+        value.digits.pop_back();
+    }
+    if (value.digits.empty()) {
+        return false;  // zero
+    }
+    if (value.exponent != largest_exponent) {
+        return value.exponent > largest_exponent;
+    }
+    // Same exponent: the digits decide; with equal leading digits the longer
+    // one (its last digit not 0) is the greater.
+    return value.digits.compare(largest) > 0;
 }
 
 // Sign, digits, point and digits, exponent: the number's own bytes, in the form
-// that strtof reads (a D exponent written as E).
+// that strtof reads (a D exponent written as E). strtof rounds correctly to
+// nearest, ties to even; it sees only numbers that do not lie above the
+// largest single.
 Outcome read_decimal(ByteSource& source, float& number)
 {
+    // An exponent this large already puts any digits far beyond single precision
+    // (or far below its smallest value); counting stops there.
+    constexpr std::int64_t exponent_limit = 1'000'000'000;
     std::string text;
-    int significant_digits = 0;
+    DecimalValue value;
     bool any_digit = false;
-    const auto take_digits = [&](bool in_mantissa) {
+    bool after_point = false;
+    const auto take_mantissa_digits = [&] {
         while (is_digit(look(source))) {
             const int digit = look(source);
-            if (in_mantissa) {
-                any_digit = true;
-                if (digit != '0' || significant_digits > 0) {
-                    ++significant_digits;
+            any_digit = true;
+            if (digit != '0' || !value.digits.empty()) {
+                value.digits += static_cast<char>(digit);
+                if (!after_point) {
+                    ++value.exponent;
                 }
+            } else if (after_point) {
+                --value.exponent;  // a zero between the point and the first digit
             }
             text += static_cast<char>(digit);
             source.advance();
@@ -137,38 +205,42 @@ Outcome read_decimal(ByteSource& source, float& number)
         text += static_cast<char>(byte);
         source.advance();
     }
-    take_digits(true);
+    take_mantissa_digits();
     if (look(source) == '.') {
         text += '.';
         source.advance();
-        take_digits(true);
+        after_point = true;
+        take_mantissa_digits();
     }
     byte = look(source);
     if (any_digit && (byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd')) {
         text += 'e';
         source.advance();
         byte = look(source);
+        bool negative = false;
         if (byte == '+' || byte == '-') {
+            negative = byte == '-';
             text += static_cast<char>(byte);
             source.advance();
         }
-        take_digits(false);
+        std::int64_t exponent = 0;
+        while (is_digit(look(source))) {
+            const int digit = look(source);
+            exponent = std::min(exponent * 10 + (digit - '0'), exponent_limit);
+            text += static_cast<char>(digit);
+            source.advance();
+        }
+        value.exponent += negative ? -exponent : exponent;
     }
     if (!any_digit) {
         number = 0;  // a field without digits reads as 0
         return Outcome::ok;
     }
-    if (significant_digits > MAX_SIGNIFICANT_DIGITS) {
+    if (value.digits.size() > MAX_SIGNIFICANT_DIGITS || above_largest_single(value)) {
         number = 0;
         return Outcome::overflow;
     }
-    errno = 0;
-    const float value = std::strtof(text.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(value)) {
-        number = 0;
-        return Outcome::overflow;
-    }
-    number = value;
+    number = std::strtof(text.c_str(), nullptr);
     return Outcome::ok;
 }
 

@@ -17,7 +17,26 @@ constexpr auto relaxed = std::memory_order_relaxed;
 static_assert(std::endian::native == std::endian::little,
               "a frame pixel holds red, green, blue, 255 in memory order");
 
-void build_graphics(Frame& frame, const std::uint32_t (&colours)[256])
+// The cell of line input's cursor in this phase of the blink, -1 for none; and
+// its colour on the 320x200 screen.
+struct InputCursor {
+    int cell = -1;
+    std::uint8_t colour = 0;
+};
+
+InputCursor input_cursor(bool blink_on)
+{
+    const std::int32_t word = screen.input_cursor.load(relaxed);
+    if (!blink_on || word == machine::hidden_input_cursor) {
+        return {};
+    }
+    return {word & 0xFFFF, static_cast<std::uint8_t>(word >> 16)};
+}
+
+// Line input's cursor on the 320x200 screen is the bottom pixel row of its 8x8
+// cell (where the underscore stands) in the text colour, blinking; the frame
+// shows it over the screen memory, which keeps its pixels.
+void build_graphics(Frame& frame, const std::uint32_t (&colours)[256], bool blink_on)
 {
     for (int y = 0; y < machine::screen_height; ++y) {
         std::uint32_t* row = &frame.pixel[2 * y * frame_width];
@@ -28,6 +47,14 @@ void build_graphics(Frame& frame, const std::uint32_t (&colours)[256])
         }
         std::copy(row, row + frame_width, row + frame_width);
     }
+    const InputCursor cursor = input_cursor(blink_on);
+    if (cursor.cell >= 0) {
+        const int left = 16 * (cursor.cell % machine::text_columns);
+        const int top = 16 * (cursor.cell / machine::text_columns);
+        for (int y = top + 14; y < top + 16; ++y) {
+            std::fill_n(&frame.pixel[y * frame_width + left], 16, colours[cursor.colour]);
+        }
+    }
 }
 
 // Attribute: foreground in bits 0-3, background in bits 4-6; bit 7 blinks the
@@ -35,7 +62,7 @@ void build_graphics(Frame& frame, const std::uint32_t (&colours)[256])
 // in the cell's foreground colour, blinking with the text.
 void build_text(Frame& frame, const std::uint32_t (&colours)[256], bool blink_on)
 {
-    const int cursor_cell = screen.input_cursor_shown.load(relaxed) && blink_on ? screen.cursor_cell.load(relaxed) : -1;
+    const int cursor_cell = input_cursor(blink_on).cell;
     for (int cell_row = 0; cell_row < machine::text_rows; ++cell_row) {
         for (int cell_column = 0; cell_column < machine::text_columns; ++cell_column) {
             const int i = cell_row * machine::text_columns + cell_column;
@@ -73,7 +100,7 @@ void build_frame(Frame& frame, bool blink_on)
         colours[entry] = machine::palette[entry].load(relaxed);
     }
     if (screen.mode.load(relaxed) == 13) {
-        build_graphics(frame, colours);
+        build_graphics(frame, colours, blink_on);
     } else {
         build_text(frame, colours, blink_on);
     }

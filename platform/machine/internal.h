@@ -9,6 +9,8 @@ namespace platform::internal {
 // Ports served by the runtime's keyboard and display status.
 int read_display_status();  // &H3DA
 int read_keyboard_data();   // &H60
+// The retrace signal down and nothing remembered (part of the screen's reset).
+void reset_display_status();
 
 // The text cursor of the screen in force.
 struct TextCursor {

@@ -1,16 +1,15 @@
 // The keyboard as the game sees it: the key queue that read_key empties, the
-// scan-code port &H60 beside it, the Pause key, and the display's retrace status
-// at &H3DA with the wait on it.
+// scan-code port &H60 beside it, the Pause key, and the wait on a port (the game
+// waits on the display's retrace status, display_status.cpp).
 //
-// The window thread feeds the keys and the display thread raises the retrace
-// while the game thread reads them; the queues are kept under one mutex.
+// The window thread feeds the keys while the game thread reads them; the queues
+// are kept under one mutex.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 
-#include "platform/display.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
@@ -46,9 +45,6 @@ struct Keyboard {
 };
 
 Keyboard keyboard;
-
-// &H3DA bit 3: the display raised its vertical retrace since the port was last read.
-std::atomic<bool> retrace_seen{false};
 
 void queue_scan_code(std::uint8_t code)
 {
@@ -117,22 +113,7 @@ void pause_key()
 
 }  // namespace runtime
 
-namespace display {
-
-void raise_vertical_retrace()
-{
-    retrace_seen.store(true, std::memory_order_release);
-}
-
-}  // namespace display
-
 namespace internal {
-
-int read_display_status()
-{
-    // Bit 3, the vertical retrace; the read clears the memory of it.
-    return retrace_seen.exchange(false, std::memory_order_acq_rel) ? 8 : 0;
-}
 
 int read_keyboard_data()
 {
@@ -176,7 +157,6 @@ void reset_keyboard()
     keyboard.scan_codes.clear();
     keyboard.last_scan_read = SCAN_BEFORE_ANY;
     keyboard.paused = false;
-    retrace_seen.store(false);
 }
 
 }  // namespace internal

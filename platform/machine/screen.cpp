@@ -33,6 +33,29 @@ bool graphics_mode()
     return screen.mode.load(relaxed) == MODE_GRAPHICS;
 }
 
+// Tells the display where line input's cursor stands: at the insertion point,
+// the cell that the next character will take. While a wrap is pending that is
+// column 1 of the next row. On the bottom row of the print window the next
+// character first scrolls the window, and the line being typed with it, so the
+// cursor shows on row 25, just below that line, where the character will stand
+// next to it; on row 25, whose next character goes to row 24 after the scroll,
+// it shows on row 24.
+void publish_input_cursor()
+{
+    if (!screen.input_cursor_on) {
+        screen.input_cursor.store(machine::hidden_input_cursor, relaxed);
+        return;
+    }
+    int row = screen.row;
+    int column = screen.column;
+    if (screen.wrap_pending) {
+        row = row < text_rows ? row + 1 : machine::print_window_bottom;
+        column = 1;
+    }
+    const int cell = (row - 1) * text_columns + (column - 1);
+    screen.input_cursor.store(machine::input_cursor_word(cell, screen.foreground), relaxed);
+}
+
 // Every cursor move goes through here, so the display always knows where line
 // input's cursor stands.
 void set_cursor(int row, int column, bool wrap_pending)
@@ -40,7 +63,7 @@ void set_cursor(int row, int column, bool wrap_pending)
     screen.row = row;
     screen.column = column;
     screen.wrap_pending = wrap_pending;
-    screen.cursor_cell.store((row - 1) * text_columns + (column - 1), relaxed);
+    publish_input_cursor();
 }
 
 // The attribute of text printed on the text screen: foreground in bits 0-3,
@@ -76,10 +99,10 @@ void make_screen(int mode)
         screen.foreground = 7;
     }
     screen.background = 0;
+    screen.input_cursor_on = false;
     set_cursor(1, 1, false);
     screen.graphics_x = 160;
     screen.graphics_y = 100;
-    screen.input_cursor_shown.store(false, relaxed);
     machine::restore_default_palette();
     screen.mode.store(mode, relaxed);
 }
@@ -233,6 +256,7 @@ void set_text_color(int foreground)
         return;
     }
     screen.foreground = foreground;
+    publish_input_cursor();
 }
 
 void set_text_color(int foreground, int background)
@@ -247,6 +271,7 @@ void set_text_color(int foreground, int background)
     }
     screen.foreground = foreground;
     screen.background = background;
+    publish_input_cursor();
 }
 
 void locate_cursor(int row, int column)
@@ -356,7 +381,8 @@ void internal::restore_screen(const ScreenSnapshot& snapshot)
 
 void internal::show_input_cursor(bool shown)
 {
-    screen.input_cursor_shown.store(shown, relaxed);
+    screen.input_cursor_on = shown;
+    publish_input_cursor();
 }
 
 int internal::screen_mode()
@@ -404,6 +430,7 @@ void internal::reset_screen()
     fill_pixel_rows(0, screen_height - 1, 0);
     make_screen(MODE_TEXT);
     machine::reset_palette_ports();
+    internal::reset_display_status();
     internal::watch_port_writes(nullptr, nullptr);
 }
 

@@ -22,6 +22,16 @@ inline constexpr int text_rows = 25;
 // The print window: rows 1 to 24 scroll; row 25 is reached only by locating the cursor.
 inline constexpr int print_window_bottom = 24;
 
+// Line input's cursor as the display takes it, in one word so that a frame never
+// takes one cursor's cell with another's colour: the cell where the next
+// character will go (row by row from 0) | the text colour << 16, which the
+// 320x200 screen draws it in; hidden_input_cursor while none shows.
+inline constexpr std::int32_t hidden_input_cursor = -1;
+inline constexpr std::int32_t input_cursor_word(int cell, int colour)
+{
+    return cell | (colour & 0xFF) << 16;
+}
+
 struct Screen {
     std::atomic<int> mode{0};
     std::mutex switching;
@@ -40,9 +50,10 @@ struct Screen {
     double graphics_x = 160;  // the graphics cursor, unrounded
     double graphics_y = 100;
 
-    // What the display needs of the text cursor: the cell of line input's cursor.
-    std::atomic<int> cursor_cell{0};
-    std::atomic<bool> input_cursor_shown{false};
+    bool input_cursor_on = false;  // line input shows its cursor
+
+    // What the display needs of line input's cursor (see input_cursor_word).
+    std::atomic<std::int32_t> input_cursor{hidden_input_cursor};
 };
 
 extern Screen screen;

@@ -1,6 +1,7 @@
 // libFuzzer target: the field readers of sequential files on any bytes a file can
 // hold. Every byte of the input is the file; the first byte also picks the order
 // of text and number reads.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (file.position() == before) {
             __builtin_trap();  // a read that took nothing would loop for ever
+        }
+        // A number read without error is a finite single; an overflow reads as 0.
+        if (!text && ((outcome == platform::fields::Outcome::ok && !std::isfinite(number)) ||
+                      (outcome == platform::fields::Outcome::overflow && number != 0))) {
+            __builtin_trap();
         }
     }
     return 0;

@@ -2,6 +2,7 @@
 // that their errors leave, and the bytes that print_to_file writes.
 #include "tests/runtime/runtime_fixture.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -77,6 +78,40 @@ const std::vector<Case>& cases()
         {"256 significant digits do not", "0." + std::string(256, '1') + ",5",
          {number_field(static_cast<float>(1.0 / 9)), number_field(5)}},
         {"leading zeros are not significant", std::string(300, '0') + "42", {number_field(42)}},
+
+        // The largest single, 340282346638528859811704183484516925440, is compared
+        // exactly: what lies above it overflows even where it would round down to it.
+        {"the largest single reads as itself", "340282346638528859811704183484516925440,5",
+         {number_field(FLT_MAX), number_field(5)}},
+        {"one above the largest single", "340282346638528859811704183484516925441,5",
+         {number_field(0, 6), number_field(5)}},
+        {"above the largest single, though it rounds to it", "340282350000000000000000000000000000000,5",
+         {number_field(0, 6), number_field(5)}},
+        {"a fraction above the largest single", "340282346638528859811704183484516925440.5,5",
+         {number_field(0, 6), number_field(5)}},
+        {"just below the largest single, in E-notation", "3.4028234E+38,-3.4028234E38",
+         {number_field(FLT_MAX), number_field(-FLT_MAX)}},
+        {"just above it, in E-notation, either sign", "3.4028235E38,-3.4028235D+38,5",
+         {number_field(0, 6), number_field(0, 6), number_field(5)}},
+        {"its digits with the point moved by the exponent",
+         "34028234663852885981170418348451692544D1,.00340282346638528859811704183484516925440001E41,5",
+         {number_field(FLT_MAX), number_field(0, 6), number_field(5)}},
+        {"an exponent too large to count", "1E99999999999999999999,0E99999999999999999999,5",
+         {number_field(0, 6), number_field(0), number_field(5)}},
+        // &H and &O numbers are rounded once, from their exact value: 2^54 + 2^30 + 1
+        // lies just above the half-way point between two singles and rounds up to
+        // 2^54 + 2^31; summed in double first, it becomes that half-way point and
+        // then goes to the even single, 2^54.
+        {"&H rounds once", "&H40000040000001,&H40000040000000,&H40000000000001",
+         {number_field(0x1.000002p54f), number_field(0x1p54f), number_field(0x1p54f)}},
+        {"&O rounds once", "&O1000000010000000001,&O001", {number_field(0x1.000002p54f), number_field(1)}},
+        {"&H and &O up to the largest single",
+         "&HFFFFFF" + std::string(26, '0') + ",&O377777774" + std::string(34, '0'),
+         {number_field(FLT_MAX), number_field(FLT_MAX)}},
+        {"&H and &O above the largest single",
+         "&HFFFFFF" + std::string(25, '0') + "1,&HFFFFFF8" + std::string(25, '0') + ",&O4" +
+             std::string(42, '0') + ",&H1" + std::string(300, '0') + ",5",
+         {number_field(0, 6), number_field(0, 6), number_field(0, 6), number_field(0, 6), number_field(5)}},
         {"a name and its score", "NAME\r\n 57 \r\n\r\n 0 \r\n",
          {text_field("NAME"), number_field(57), text_field(""), number_field(0), text_field("", 62)}},
     };

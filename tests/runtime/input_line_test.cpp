@@ -2,6 +2,9 @@
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
 
+#include <memory>
+
+#include "platform/display.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/runtime_internal.h"
 #include "platform/machine/screen.h"
@@ -97,17 +100,57 @@ TEST(InputLine, TakesAKeyEveryTenMillisecondsAndShowsItsCursorWhileWaiting)
     Session session;
     session.start(routines::read_a_line);
     session.run_until_key_wait();
-    EXPECT_TRUE(platform::machine::screen.input_cursor_shown.load());
+    // After "NIMESI:", at row 1, column 8, in the text colour 7.
+    EXPECT_EQ(platform::machine::screen.input_cursor.load(), platform::machine::input_cursor_word(7, 7));
     session.type("abc\r");
     session.run_until_end();
     EXPECT_EQ(routines::typed_line, "abc");
     EXPECT_EQ(session.elapsed_ms(), 40);
-    EXPECT_FALSE(platform::machine::screen.input_cursor_shown.load());
+    EXPECT_EQ(platform::machine::screen.input_cursor.load(), platform::machine::hidden_input_cursor);
     // The line end: column 1 of the next row.
     const auto cursor = platform::internal::text_cursor();
     EXPECT_EQ(cursor.row, 2);
     EXPECT_EQ(cursor.column, 1);
     EXPECT_EQ(routines::marks, (std::vector<int>{1}));
+}
+
+// The name prompt of the top-ten table also runs on the 320x200 screen: the
+// display shows the cursor there too, at the insertion point.
+TEST(InputLine, ShowsItsCursorOnTheGraphicsScreenAtTheInsertionPoint)
+{
+    Session session;
+    Text line;
+    session.start([&line] {
+        platform::set_screen_mode(platform::MODE_GRAPHICS);
+        platform::print_text("NIMESI:", false);
+        platform::input_line(line, true);
+    });
+    auto frame = std::make_unique<platform::display::Frame>();
+    // The bottom frame row of a text cell, 1-based, in the frame's pixel words.
+    const auto underline_of = [&frame](int row, int column) {
+        return frame->pixel[(16 * row - 1) * platform::display::frame_width + 16 * (column - 1)];
+    };
+    const std::uint32_t white = 0xFFFFFFFF;  // text colour 15: 255, 255, 255, 255
+    const std::uint32_t black = 0xFF000000;
+
+    session.run_until_key_wait();
+    platform::display::build_frame(*frame, true);
+    EXPECT_EQ(underline_of(1, 8), white);
+    EXPECT_EQ(underline_of(1, 9), black);
+
+    // 33 characters fill the row to column 40: the next one goes to row 2.
+    session.type(std::string(33, 'x'));
+    session.run_until_key_wait();
+    platform::display::build_frame(*frame, true);
+    EXPECT_EQ(underline_of(2, 1), white);
+    EXPECT_EQ(underline_of(1, 40), black);
+    EXPECT_EQ(session.pixel(0, 15), 0);  // drawn by the display, not into the screen
+
+    session.type("\r");
+    session.run_until_end();
+    platform::display::build_frame(*frame, true);
+    EXPECT_EQ(underline_of(2, 1), black);
+    EXPECT_EQ(line, std::string(33, 'x'));
 }
 
 TEST(InputLine, WithoutTheLineEndTheCursorStaysAfterTheLine)

@@ -4,6 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/machine/internal.h"
+#include "platform/machine/runtime_internal.h"
 
 namespace {
 
@@ -145,32 +146,89 @@ TEST(PauseKey, HoldsTheGameAtItsNextCheck)
     EXPECT_EQ(read_scan_code(), 57 + 128);
 }
 
+int read_display_status()
+{
+    return platform::read_port(platform::PORT_DISPLAY_STATUS);
+}
+
+// The virtual clock of the session moves only when something sleeps.
+void sleep_ms(std::int64_t ms)
+{
+    platform::internal::clock().sleep_ms(ms);
+}
+
 TEST(RetracePort, ARetraceIsRememberedUntilTheNextRead)
 {
     Session session;
-    EXPECT_EQ(platform::read_port(platform::PORT_DISPLAY_STATUS), 0);
+    EXPECT_EQ(read_display_status(), 0);
     platform::display::raise_vertical_retrace();
     platform::display::raise_vertical_retrace();
-    EXPECT_EQ(platform::read_port(platform::PORT_DISPLAY_STATUS), 8);
-    EXPECT_EQ(platform::read_port(platform::PORT_DISPLAY_STATUS), 0);
+    sleep_ms(5);  // the signal has long dropped; the memory of it stays
+    EXPECT_EQ(read_display_status(), 8);
+    EXPECT_EQ(read_display_status(), 0);
+    EXPECT_EQ(read_display_status(), 0);
 }
 
-TEST(RetracePort, TheWaitEndsAtOnceAfterARetraceAndOtherwiseAtTheNext)
+// The virtual display raises its retrace at 17, 34 and 50 ms; the signal stays up
+// for 1430 us, so it reads as up in the millisecond of the retrace and in the
+// next one, and has dropped two milliseconds after it, memory or no memory.
+TEST(RetracePort, TheSignalStaysUpForTheVerticalBlank)
+{
+    Session session;
+    const struct {
+        std::int64_t sleep_ms;
+        std::int64_t at_ms;
+        int status;
+    } reads[] = {
+        {0, 0, 0},   {17, 17, 8},  // raised: remembered and up
+        {0, 17, 8},  {1, 18, 8},   // the memory is gone, the signal is still up
+        {1, 19, 0},  {0, 19, 0},   // down
+        {15, 34, 8}, {1, 35, 8}, {1, 36, 0},
+        // A sleep that passes the retrace at 50 ms: remembered, but down by 52 ms.
+        {16, 52, 8}, {0, 52, 0},
+    };
+    for (const auto& read : reads) {
+        sleep_ms(read.sleep_ms);
+        ASSERT_EQ(session.elapsed_ms(), read.at_ms);
+        EXPECT_EQ(read_display_status(), read.status) << "at " << read.at_ms << " ms";
+    }
+}
+
+// In the program the signal is timed by the system clock, which must count the
+// microseconds of its own milliseconds.
+TEST(RetracePort, TheSystemClockCountsMicrosecondsOnItsMilliseconds)
+{
+    platform::runtime::Clock& system = platform::internal::clock();
+    for (int i = 0; i < 1000; ++i) {
+        const std::int64_t before_ms = system.milliseconds();
+        const std::int64_t us = system.microseconds();
+        const std::int64_t after_ms = system.milliseconds();
+        ASSERT_LE(before_ms, us / 1000);
+        ASSERT_LE(us / 1000, after_ms);
+    }
+}
+
+TEST(RetracePort, TheWaitEndsAtOnceAfterARetraceOrWhileItIsUpAndOtherwiseAtTheNext)
 {
     Session session;
     platform::display::raise_vertical_retrace();
     platform::wait_port(platform::PORT_DISPLAY_STATUS, 8);
     EXPECT_EQ(session.elapsed_ms(), 0);
+    // The memory is gone, but the signal is still up.
+    platform::wait_port(platform::PORT_DISPLAY_STATUS, 8);
+    EXPECT_EQ(session.elapsed_ms(), 0);
 
     // The virtual display raises its retrace at every 1/60 s: the next one at 17 ms.
+    sleep_ms(2);
     platform::wait_port(platform::PORT_DISPLAY_STATUS, 8);
     EXPECT_EQ(session.elapsed_ms(), 17);
+    sleep_ms(2);
     platform::wait_port(platform::PORT_DISPLAY_STATUS, 8);
     EXPECT_EQ(session.elapsed_ms(), 34);
 
-    // With the XOR value 8 the wait ends while no retrace has come.
+    // With the XOR value 8 the wait ends once the signal has dropped.
     platform::wait_port(platform::PORT_DISPLAY_STATUS, 8, 8);
-    EXPECT_EQ(session.elapsed_ms(), 34);
+    EXPECT_EQ(session.elapsed_ms(), 36);
     EXPECT_EQ(take_error(session), 0);
 }
 

@@ -3,7 +3,10 @@
 #include "machine_fixture.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include "platform/image_buffer.h"
 
@@ -53,10 +56,38 @@ TEST_F(GraphicsTest, CircleOutlinesOfTheGameImages)
     }
 }
 
+// The pixels of `points` that lie on the screen.
+Points on_the_screen(const Points& points)
+{
+    Points shown;
+    for (auto [x, y] : points) {
+        if (x >= 0 && x < 320 && y >= 0 && y < 200) {
+            shown.insert({x, y});
+        }
+    }
+    return shown;
+}
+
 TEST_F(GraphicsTest, CircleCentreRoundsHalvesAwayFromZero)
 {
     platform::draw_circle(100.5, 50.5, 1, 3);
     EXPECT_EQ(pixels_of_colour(3), mirrored(101, 51, {{1, 0}, {0, 1}}));
+
+    // Negative halves go down: -0.5 gives -1 (not 0, as half up or ties to even
+    // would give), -1.5 gives -2 (half up: -1), -2.5 gives -3 (ties to even: -2).
+    const struct {
+        double x, y;
+        int cx, cy;
+    } centres[] = {
+        {-0.5, 50, -1, 50},   {10.5, -0.5, 11, -1},    {-1.5, 20.5, -2, 21},
+        {-2.5, -2.5, -3, -3}, {318.5, -1.5, 319, -2},
+    };
+    for (const auto& c : centres) {
+        platform::clear_screen();
+        platform::draw_circle(c.x, c.y, 5, 4);
+        const Points outline = mirrored(c.cx, c.cy, {{5, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 4}, {0, 4}});
+        EXPECT_EQ(pixels_of_colour(4), on_the_screen(outline)) << "centre (" << c.x << ", " << c.y << ")";
+    }
 }
 
 TEST_F(GraphicsTest, CircleSkipsPixelsOffTheScreen)
@@ -99,6 +130,19 @@ TEST_F(GraphicsTest, LinesStepAlongTheLongerAxis)
         {-5, 100, 2, 100, {{0, 100}, {1, 100}, {2, 100}}},
         {317, 3, 325, 3, {{317, 3}, {318, 3}, {319, 3}}},
         {0, 198, 0, 205, {{0, 198}, {0, 199}}},
+        // The running value is a single: 7/12 as a single lies just below 7/12,
+        // so six steps reach 3.4999998, not 3.5, and x = 6 takes y = 3 (stepped
+        // in double it would reach 3.5000000000000004 and take y = 4).
+        {0, 0, 12, 7, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3},
+                       {7, 4}, {8, 5}, {9, 5}, {10, 6}, {11, 6}, {12, 7}}},
+        {12, 7, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3},
+                       {7, 4}, {8, 5}, {9, 5}, {10, 6}, {11, 6}, {12, 7}}},
+        {0, 0, 7, 12, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {3, 6},
+                       {4, 7}, {5, 8}, {5, 9}, {6, 10}, {6, 11}, {7, 12}}},
+        // The step itself is a single too: 11/14 as a single lies below 11/14, and
+        // seven steps reach 5.4999995, so x = 7 takes y = 5.
+        {0, 0, 14, 11, {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 5},
+                        {8, 6}, {9, 7}, {10, 8}, {11, 9}, {12, 9}, {13, 10}, {14, 11}}},
     };
     for (const auto& c : cases) {
         platform::clear_screen();
@@ -106,6 +150,140 @@ TEST_F(GraphicsTest, LinesStepAlongTheLongerAxis)
         EXPECT_EQ(pixels_of_colour(9), c.expected)
             << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")";
     }
+}
+
+// Beyond the range of the game's 16-bit numbers a line is cut to the screen before
+// it is stepped: it draws what its part on the screen, drawn alone, draws, at
+// once, however far off its ends lie.
+TEST_F(GraphicsTest, LinesFarOffTheScreenDrawTheirPartOnTheScreen)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x1, y1, x2, y2;
+        std::optional<std::array<float, 4>> on_screen;  // none: nothing is drawn
+    } cases[] = {
+        {-1e30f, 100, 1e30f, 100, {{0, 100, 319, 100}}},
+        {1e30f, 50, -1e30f, 50, {{319, 50, 0, 50}}},
+        {100, 1e10f, 100, -1e10f, {{100, 199, 100, 0}}},
+        {-1e10f, -1e10f, 1e10f, 1e10f, {{0, 0, 199, 199}}},
+        {-1e30f, -1e30f, 1e30f, 1e30f, {{0, 0, 199, 199}}},
+        {160, 100, 1e30f, 100, {{160, 100, 319, 100}}},
+        // y = x + 10, very nearly: out through the bottom edge at x = 189.
+        {10, 20, 1e10f, 1e10f, {{10, 20, 189, 199}}},
+        // y = x / 4: in at the corner, out through the right edge at y = 79.75.
+        {-4e10f, -1e10f, 4e10f, 1e10f, {{0, 0, 319, 80}}},
+        // x + y = 0 touches the screen in its corner pixel only.
+        {1e10f, -1e10f, -1e10f, 1e10f, {{0, 0, 0, 0}}},
+        {1e10f, 1e10f, 2e10f, 2e10f, std::nullopt},
+        {-1e30f, -1e30f, 1e30f, -1e30f, std::nullopt},
+        {-1e30f, 300, 1e30f, 300, std::nullopt},
+        {100, 100, inf, 100, std::nullopt},
+        {100, 100, 200, std::nanf(""), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2
+                                        << ")");
+        Points expected;
+        if (c.on_screen) {
+            const auto [x1, y1, x2, y2] = *c.on_screen;
+            platform::clear_screen();
+            platform::draw_line(x1, y1, x2, y2, 9);
+            expected = pixels_of_colour(9);
+        }
+        platform::clear_screen();
+        platform::draw_line(c.x1, c.y1, c.x2, c.y2, 9);
+        EXPECT_EQ(pixels_of_colour(9), expected);
+    }
+}
+
+TEST_F(GraphicsTest, BoxesFarOffTheScreen)
+{
+    // The outline's four lines, each cut to the screen: two of them lie off it.
+    platform::draw_line(10, 10, 1e10f, 1e10f, 9, platform::LineKind::box);
+    Points outline;
+    for (int x = 10; x < 320; ++x) {
+        outline.insert({x, 10});
+    }
+    for (int y = 10; y < 200; ++y) {
+        outline.insert({10, y});
+    }
+    EXPECT_EQ(pixels_of_colour(9), outline);
+
+    platform::clear_screen();
+    platform::draw_line(-1e30f, -1e30f, 1e30f, 1e30f, 9, platform::LineKind::box);
+    EXPECT_TRUE(pixels_of_colour(9).empty());
+
+    // A filled box is held to the screen.
+    platform::draw_line(1e30f, 150, -1e30f, 1e10f, 6, platform::LineKind::filled_box);
+    EXPECT_EQ(pixels_of_colour(6).size(), static_cast<std::size_t>(320 * 50));
+    EXPECT_EQ(pixel(0, 150), 6);
+    EXPECT_EQ(pixel(319, 199), 6);
+    EXPECT_EQ(pixel(319, 149), 0);
+    platform::draw_line(-1e30f, -1e30f, -1e10f, 1e30f, 7, platform::LineKind::filled_box);
+    platform::draw_line(0, 0, std::nanf(""), 5, 7, platform::LineKind::filled_box);
+    EXPECT_TRUE(pixels_of_colour(7).empty());
+}
+
+// Points far off the screen: nothing drawn, or error 5 where the operation needs
+// its rectangle on the screen; nothing overflows on the way.
+TEST_F(GraphicsTest, OtherDrawingFarOffTheScreen)
+{
+    for (float far : {1e30f, -1e30f, 1e10f, -1e10f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+        SCOPED_TRACE(far);
+        platform::set_pixel(far, 5, 9);
+        platform::set_pixel(5, far, 9);
+        platform::flood_fill(far, 5, 9, 1);
+        platform::flood_fill(5, far, 9, 1);
+        platform::draw_circle(far, 100, 5, 9);
+        platform::draw_circle(far, far, far, 9);
+        platform::draw_circle(160, 100, far, 9);
+        EXPECT_TRUE(pixels_of_colour(9).empty());
+
+        std::array<std::uint8_t, 64> buffer{};
+        platform::capture_image(0, 0, far, 2, buffer);
+        EXPECT_EQ(take_error(), 5);
+        platform::capture_image(far, far, 1, 1, buffer);
+        EXPECT_EQ(take_error(), 5);
+        const std::vector<std::uint8_t> two_by_two = {16, 0, 2, 0, 9, 9, 9, 9};
+        platform::put_image(far, 10, two_by_two);
+        EXPECT_EQ(take_error(), 5);
+        platform::put_image(10, far, two_by_two);
+        EXPECT_EQ(take_error(), 5);
+        EXPECT_TRUE(pixels_of_colour(9).empty());
+    }
+}
+
+// The rule for a line along x from left to right, written out on its own: the
+// running y a single that grows by (y2 - y1) / n, rounded with halves away from zero.
+Points stepped_in_single_precision(int x1, int y1, int x2, int y2)
+{
+    const int n = x2 - x1;
+    const float increment = static_cast<float>(y2 - y1) / static_cast<float>(n);
+    float y = static_cast<float>(y1);
+    Points points;
+    for (int k = 0; k <= n; ++k) {
+        const float rounded = std::round(y);
+        if (x1 + k >= 0 && x1 + k < 320 && rounded >= 0 && rounded < 200) {
+            points.insert({x1 + k, static_cast<int>(rounded)});
+        }
+        y = y + increment;
+    }
+    return points;
+}
+
+// Within the range of the game's 16-bit numbers a line is stepped from its first
+// point, off the screen as well: the single-precision running y of this line
+// drifts by twelve rows in the 32768 steps before it reaches the screen, where the
+// line itself passes x = 0 at y = -0.46.
+TEST_F(GraphicsTest, ALongLineIsSteppedFromItsFirstPointInSinglePrecision)
+{
+    platform::draw_line(-32768, -30000, 32767, 30000, 9);
+    const Points drawn = pixels_of_colour(9);
+    EXPECT_EQ(drawn, stepped_in_single_precision(-32768, -30000, 32767, 30000));
+    EXPECT_EQ(drawn.size(), 206u);
+    EXPECT_TRUE(drawn.contains({0, 12}));
+    EXPECT_TRUE(drawn.contains({205, 199}));
+    EXPECT_FALSE(drawn.contains({0, 0}));
 }
 
 TEST_F(GraphicsTest, BoxOutlineAndFilledBox)

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/display.h"
@@ -123,6 +125,98 @@ TEST_F(FrameTest, LineInputCursorUnderlinesTheCursorCell)
     platform::internal::show_input_cursor(false);
     build(true);
     EXPECT_EQ(at(*frame, 16, 14), black);
+}
+
+// Where line input's cursor stands after a print: where the next character goes.
+struct CursorCase {
+    int row, column;  // where the text is printed
+    const char* text;
+    int cursor_row, cursor_column;
+};
+
+const CursorCase cursor_cases[] = {
+    {3, 38, "ab", 3, 40},
+    // The last character in column 40, a wrap pending: column 1 of the next row.
+    {3, 38, "abc", 4, 1},
+    // On the print window's bottom row the next character scrolls the window and
+    // the typed line with it: the cursor shows below that line, on row 25.
+    {24, 38, "abc", 25, 1},
+    // Row 25 does not scroll; its next character goes to row 24.
+    {25, 38, "abc", 24, 1},
+};
+
+// True when the frame's cell (row, column) shows `colour` on its two bottom frame
+// rows, over its whole width, and, when `above` is given, `above` on the frame
+// row over them.
+bool underlined(const Frame& frame, int row, int column, Rgba colour,
+                std::optional<Rgba> above = std::nullopt)
+{
+    const int left = 16 * (column - 1);
+    const int top = 16 * (row - 1);
+    for (int x = left; x < left + 16; ++x) {
+        if (!(at(frame, x, top + 14) == colour && at(frame, x, top + 15) == colour)) {
+            return false;
+        }
+        if (above && !(at(frame, x, top + 13) == *above)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(FrameTest, LineInputCursorStandsAtTheInsertionPoint)
+{
+    for (const CursorCase& c : cursor_cases) {
+        SCOPED_TRACE(c.text + (" at row " + std::to_string(c.row)));
+        platform::clear_screen();
+        platform::locate_cursor(c.row, c.column);
+        platform::print_text(c.text, false);
+        platform::internal::show_input_cursor(true);
+        build(true);
+        EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, light_grey, black));
+        if (c.cursor_row != c.row) {
+            // Not over the last character, which has no pixels on the cell's bottom rows.
+            EXPECT_TRUE(underlined(*frame, c.row, 40, black));
+        }
+        platform::internal::show_input_cursor(false);
+        build(true);
+        EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, black));
+    }
+}
+
+TEST_F(GraphicsFrameTest, LineInputCursorShowsOnTheGraphicsScreenWithoutTouchingItsMemory)
+{
+    constexpr Rgba dark_grey{85, 85, 85, 255};
+    platform::set_text_color(8);  // the top-ten table's colour
+    for (const CursorCase& c : cursor_cases) {
+        SCOPED_TRACE(c.text + (" at row " + std::to_string(c.row)));
+        platform::clear_screen();
+        platform::locate_cursor(c.row, c.column);
+        platform::print_text(c.text, false);
+        const auto memory = screen_test::all_pixels();
+        platform::internal::show_input_cursor(true);
+        build(true);
+        EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, dark_grey, black));
+        if (c.cursor_row != c.row) {
+            EXPECT_TRUE(underlined(*frame, c.row, 40, black));
+        }
+        build(false);  // the other phase of the blink
+        EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, black));
+        EXPECT_EQ(screen_test::all_pixels(), memory);
+        platform::internal::show_input_cursor(false);
+        build(true);
+        EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, black));
+    }
+    // The cursor takes the text colour of the moment.
+    platform::clear_screen();
+    platform::internal::show_input_cursor(true);
+    platform::set_text_color(4);
+    build(true);
+    EXPECT_TRUE(underlined(*frame, 1, 1, red, black));
+    platform::set_text_color(14, 0);
+    build(true);
+    EXPECT_TRUE(underlined(*frame, 1, 1, yellow, black));
+    platform::internal::show_input_cursor(false);
 }
 
 TEST_F(FrameTest, TextColoursAreTheFirstSixteenPaletteEntries)

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <thread>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <fpu_control.h>
+#endif
+
 #include "platform/platform.h"
 
 namespace {
@@ -59,6 +63,50 @@ TEST(ExtendedPrecision, LongDoubleKeepsSixtyFourBitsOfSignificand)
         EXPECT_NE(sum, 1.0L);
     }).join();
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// A new thread already runs the x87 unit at a 64-bit significand; here the
+// precision (or the rounding) is first lowered, as a library might leave it, and
+// set_extended_precision must bring both back.
+TEST(ExtendedPrecision, RaisesALoweredPrecisionAndRoundsToNearestAgain)
+{
+    const struct {
+        const char* what;
+        fpu_control_t precision, rounding;
+    } cases[] = {
+        {"24-bit significand", _FPU_SINGLE, _FPU_RC_NEAREST},
+        {"53-bit significand", _FPU_DOUBLE, _FPU_RC_NEAREST},
+        {"53-bit significand, rounding toward zero", _FPU_DOUBLE, _FPU_RC_ZERO},
+        {"64-bit significand, rounding up", _FPU_EXTENDED, _FPU_RC_UP},
+    };
+    constexpr fpu_control_t precision_bits = 0x300;  // bits 8-9
+    constexpr fpu_control_t rounding_bits = 0xC00;   // bits 10-11
+    for (const auto& c : cases) {
+        std::thread([&c] {
+            fpu_control_t word = 0;
+            _FPU_GETCW(word);
+            word = static_cast<fpu_control_t>((word & ~(precision_bits | rounding_bits)) | c.precision |
+                                              c.rounding);
+            _FPU_SETCW(word);
+            volatile long double one = 1.0L;
+            volatile long double tiny = 0x1p-62L;      // kept by a 64-bit significand only
+            volatile long double tinier = 0x1p-70L;    // lost when rounding to nearest
+            if (c.precision != _FPU_EXTENDED) {
+                ASSERT_EQ(one + tiny, 1.0L) << c.what << ": the precision was not lowered";
+            }
+
+            platform::set_extended_precision();
+            _FPU_GETCW(word);
+            EXPECT_EQ(word & precision_bits, _FPU_EXTENDED) << c.what;
+            EXPECT_EQ(word & rounding_bits, _FPU_RC_NEAREST) << c.what;
+            const long double sum = one + tiny;
+            const long double nearest = one + tinier;
+            EXPECT_EQ(sum - 1.0L, 0x1p-62L) << c.what;
+            EXPECT_EQ(nearest, 1.0L) << c.what;
+        }).join();
+    }
+}
+#endif
 
 TEST(IntegerToText, BlankBeforeNumbersOfZeroOrMore)
 {
