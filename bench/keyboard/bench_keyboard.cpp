@@ -2,6 +2,8 @@
 //   - idle loop      the CPU time that a thread calling read_key back to back,
 //                    with the key queue empty (the menu, the instructions, the
 //                    top-ten table), takes per second, as a share of one core;
+//                    beside it the CPU time of a bare 1 ms wait on a condition
+//                    variable, what a wake-up costs on this machine at least;
 //   - key latency    from key_down on another thread (the keyboard thread's
 //                    side) to read_key returning that key in such a loop;
 //   - first arrow    the wait for the first arrow key of a game (read_keyboard
@@ -14,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -66,6 +70,24 @@ void idle_loop()
                 100.0 * cpu / wall, cpu, wall, calls, 1e6 * wall / static_cast<double>(calls));
 }
 
+void bare_wait()
+{
+    constexpr int waits = 1000;
+    double cpu = 0;
+    std::thread waiter([&] {
+        std::mutex mutex;
+        std::condition_variable never_notified;
+        const double cpu_before = thread_cpu_seconds();
+        for (int i = 0; i < waits; ++i) {
+            std::unique_lock lock(mutex);
+            never_notified.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        cpu = thread_cpu_seconds() - cpu_before;
+    });
+    waiter.join();
+    std::printf("bare wait:    %.1f us CPU a 1 ms condition-variable wait (%d waits)\n", 1e6 * cpu / waits, waits);
+}
+
 void key_latency()
 {
     constexpr int keys = 200;
@@ -78,6 +100,7 @@ void key_latency()
                 returned_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                       Clock::now().time_since_epoch())
                                       .count());
+                returned_ns.notify_one();
             }
         }
     });
@@ -91,8 +114,8 @@ void key_latency()
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
         runtime::key_down(30, "a");
         runtime::key_up(30);
-        while (returned_ns.load() == 0) {
-        }
+        // Asleep meanwhile, so that this thread takes no core from the loop.
+        returned_ns.wait(0);
         latency_us.push_back(static_cast<double>(returned_ns.load() - queued_ns) / 1000.0);
     }
     done.store(true);
@@ -145,6 +168,7 @@ void first_arrow()
 int main()
 {
     idle_loop();
+    bare_wait();
     key_latency();
     first_arrow();
     return 0;
