@@ -1,5 +1,6 @@
 #include "platform/window/keyboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -133,7 +134,8 @@ bool XKeyboard::open(unsigned long window)
 
 void XKeyboard::start(KeyRouter& router)
 {
-    if (display_ == nullptr || pipe(wake_) != 0) {
+    // Close-on-exec: a restarted game would inherit the pipe and hand it on in turn.
+    if (display_ == nullptr || pipe2(wake_, O_CLOEXEC) != 0) {
         return;
     }
     thread_ = std::thread([this, &router] { serve(router); });

@@ -56,7 +56,7 @@ private:
     bool serve_waiting(KeyRouter& router);
 
     void* display_ = nullptr;  // the Display of Xlib, kept out of this header
-    int wake_[2] = {-1, -1};   // a pipe that wakes the thread to stop
+    int wake_[2] = {-1, -1};   // a pipe that wakes the thread to stop; a started program never sees it
     std::thread thread_;
 };
 
