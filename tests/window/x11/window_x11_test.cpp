@@ -123,14 +123,20 @@ private:
 
 XServer* server = nullptr;
 
-// The probe program in one of its scenes, its standard output in a file.
+// The probe program in one of its scenes, its standard output in a file; with
+// `descriptors`, under that limit of open descriptors.
 class Probe {
 public:
-    explicit Probe(const std::string& scene)
+    explicit Probe(const std::string& scene, int descriptors = 0)
     {
         output_ = std::filesystem::temp_directory_path() /
                   ("vorpex_probe_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".txt");
-        pid_ = spawn({VORPEX_PROBE, scene}, output_.string());
+        std::vector<std::string> command = {VORPEX_PROBE, scene};
+        if (descriptors > 0) {
+            const std::string limit = std::to_string(descriptors);
+            command.insert(command.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit});
+        }
+        pid_ = spawn(command, output_.string());
     }
     ~Probe()
     {
@@ -645,6 +651,40 @@ TEST_F(RealWindow, AStartedProgramInheritsStandardInputOutputAndErrorAlone)
     // The runtime's own descriptors are close-on-exec, and the start closes the
     // one left open besides.
     EXPECT_EQ(told, (std::vector<std::string>{"kept across a start: 0 1 2 " + left_open, "inherited 0 1 2"}));
+}
+
+// With too few descriptors left for the keyboard's X connection or its thread's
+// wake pipe, the program says so on standard error and in the critical box over
+// the picture, runs none of the game, and ends after OK. The limit is found by
+// trying: the smallest under which the window still opens.
+TEST_F(RealWindow, AKeyboardThatCannotBeServedIsReportedAndEndsTheProgram)
+{
+    std::unique_ptr<Probe> probe;
+    std::string fault;
+    for (int descriptors = 3; descriptors <= 32 && fault.empty(); ++descriptors) {
+        probe = std::make_unique<Probe>("keys", descriptors);
+        const auto until = Clock::now() + 20s;
+        while (fault.empty() && !probe->wait_for("ready", 0ms) && !probe->exit_code(100ms) && Clock::now() < until) {
+            for (const auto& line : probe->lines()) {
+                if (line.rfind("The keyboard could not be", 0) == 0) {
+                    fault = line;
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(fault.empty()) << "no limit left the window without its keyboard";
+    auto expected = std::make_unique<display::Frame>();
+    for (auto& pixel : expected->pixel) {
+        pixel = rgb(0, 0, 0);
+    }
+    const Box box{"Critical Error", {fault}, false};
+    draw_box(*expected, box);
+    expect_picture(*probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
+    EXPECT_FALSE(probe->wait_for("ready", 0ms));  // none of the game ran
+    const Rect& ok = layout_box(box).buttons[0];
+    type("mousemove --sync " + std::to_string(ok.x + ok.width / 2) + " " + std::to_string(ok.y + ok.height / 2) +
+         " click 1");
+    EXPECT_EQ(probe->exit_code(), 0);
 }
 
 TEST_F(RealWindow, ClosingTheWindowAnswersTheReportNo)
