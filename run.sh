@@ -3,7 +3,7 @@
 # game: ./run.sh VIRBLE starts it in the mode without police creatures.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh game
 cmake -S . -B build -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 cd build

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and its tests, and runs every test:
-# the plain build (with the window tests under Xvfb), a build with the address
-# and undefined-behaviour sanitizers, a build with the thread sanitizer, and a
-# short bounded run of the file readers' fuzzer.
+# Installs what is missing for the game and its tests, builds them, and runs
+# every test: the plain build (with the window tests under Xvfb), a build with the
+# address and undefined-behaviour sanitizers, a build with the thread sanitizer,
+# and a short bounded run of the file readers' fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh tests
 jobs=$(nproc)
 
 echo "== plain build"

@@ -3,7 +3,9 @@
 // the boxes that report errors, and the clock.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/text.h"
@@ -49,6 +51,11 @@ public:
     virtual void sleep_ms(std::int64_t ms) = 0;
     // Gives up the rest of the thread's time slice.
     virtual void yield() = 0;
+    // Lets the calling thread idle on `woken` for at most `ms` milliseconds. The
+    // thread holds `lock`, which the wait lets go meanwhile; the wait may end
+    // early, when `woken` is notified or for no reason at all. read_key idles here
+    // in a loop that keeps finding the key queue empty.
+    virtual void idle_ms(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::int64_t ms) = 0;
 };
 
 // nullptr restores the system clock.

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the game and the tests need, when
-# any is missing. Runs as root with no prompt.
+# Installs the Debian packages that are missing, as root with no prompt.
+#   install-deps.sh game    what the build and the game need (./run.sh)
+#   install-deps.sh tests   that, and what the tests need: GoogleTest, Google
+#                           Benchmark, the X server and tools of the window tests,
+#                           clang for the fuzzer (./test.sh)
 set -euo pipefail
 
-packages=(
+# The build generates the fonts and the palette out of seabios's VGA BIOS image;
+# Mesa's drivers draw the window when there is no other OpenGL.
+game=(
   cmake g++ make pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   freeglut3-dev libglew-dev libopenal-dev libx11-dev libgl1-mesa-dri
   seabios
+)
+# util-linux brings prlimit and setpriv, which the tests run programs under.
+tests=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
+  util-linux
 )
+
+case "${1:-}" in
+  game) packages=("${game[@]}") ;;
+  tests) packages=("${game[@]}" "${tests[@]}") ;;
+  *)
+    echo "usage: $0 game|tests" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

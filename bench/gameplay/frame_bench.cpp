@@ -3,7 +3,10 @@
 //
 //   BM_FrameWork    the frame's own work, without its 0.02-second wait; the
 //                   field is put back to the same places before every frame, so
-//                   each frame does the same work and nothing is hit
+//                   each frame does the same work and nothing is hit. Without the
+//                   wait the frames' read_key calls come back to back, as a
+//                   waiting screen's do, so the keyboard's idle wait is left out
+//                   too (a clock whose idle wait returns at once)
 //   frame period    a few hundred frames with the wait, on the real clock, with
 //                   a thread that raises the vertical retrace 60 times a second
 //                   as the display does; printed as a ratio to 0.02 s
@@ -32,6 +35,23 @@ constexpr CreatureSlot creature_places[6] = {{155, 83, 1, 0},  {112, 10, 2, 0}, 
 // Far enough from the car's circle that fifty frames of walking cannot bring them to it.
 constexpr CreatureSlot police_places[5] = {
     {230, 120, 4, 0}, {250, 60, 3, 0}, {270, 150, 1, 0}, {240, 160, 4, 0}, {280, 100, 3, 0}};
+
+// The real clock, but an idle wait of read_key returns at once.
+class ClockWithoutIdle final : public runtime::Clock {
+public:
+    std::int64_t milliseconds() override
+    {
+        using namespace std::chrono;
+        return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    std::int64_t time_of_day_ms() override { return 12 * 3600 * 1000; }
+    void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void yield() override { std::this_thread::yield(); }
+    void idle_ms(std::unique_lock<std::mutex>& /*lock*/, std::condition_variable& /*woken*/,
+                 std::int64_t /*ms*/) override
+    {
+    }
+};
 
 // Start-up as run_game does it, without the menu, and a started car.
 void set_up_field()
@@ -103,6 +123,8 @@ void one_frame(bool wait)
 
 void BM_FrameWork(benchmark::State& state)
 {
+    ClockWithoutIdle clock;
+    runtime::set_clock(&clock);
     set_up_field();
     for (auto _ : state) {
         put_field_back();
@@ -111,6 +133,7 @@ void BM_FrameWork(benchmark::State& state)
         one_frame(false);
         benchmark::ClobberMemory();
     }
+    runtime::set_clock(nullptr);
     if (score != 0 || error_pending()) {
         state.SkipWithError("the frame hit something or raised an error");
     }

@@ -135,6 +135,9 @@ public:
 
     // Virtual milliseconds since the start.
     std::int64_t elapsed_ms() const;
+    // The times that read_key let a loop idle, on any thread. On the real clock
+    // each lasts up to a millisecond or until the next key; here none takes time.
+    std::int64_t idle_waits() const;
 
     // The machine.
     int screen_mode() const;

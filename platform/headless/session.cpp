@@ -52,6 +52,7 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     // The virtual process clock: milliseconds since the session began. It moves
     // only when the game sleeps, and then at once.
     std::atomic<std::int64_t> now_ms{0};
+    std::atomic<std::int64_t> idle_waits{0};
 
     std::mutex mutex;
     std::condition_variable turn_passed;
@@ -90,6 +91,13 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
         now_ms.store(after);
     }
     void yield() override {}
+    // Counted, and no virtual time passes: a loop on read_key runs on at once,
+    // and each test sees the same turns.
+    void idle_ms(std::unique_lock<std::mutex>& /*lock*/, std::condition_variable& /*woken*/,
+                 std::int64_t /*ms*/) override
+    {
+        idle_waits.fetch_add(1);
+    }
 
     // --- the error boxes
     bool ask_to_continue(const runtime::ErrorReport& report) override
@@ -395,6 +403,11 @@ const std::vector<std::string>& Session::started_programs() const
 std::int64_t Session::elapsed_ms() const
 {
     return state_->now_ms.load();
+}
+
+std::int64_t Session::idle_waits() const
+{
+    return state_->idle_waits.load();
 }
 
 int Session::screen_mode() const

@@ -47,6 +47,10 @@ public:
     void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     // The old sleep of length 0: the rest of the time slice goes to another thread.
     void yield() override { std::this_thread::yield(); }
+    void idle_ms(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::int64_t ms) override
+    {
+        woken.wait_for(lock, std::chrono::milliseconds(ms));
+    }
 };
 
 SystemClock system_clock;
@@ -152,6 +156,7 @@ void delay_seconds(double seconds)
     // not taken off.
     const std::int64_t start_ms = now.milliseconds();
     const double wait_ms = seconds * 1000;
+    internal::note_delay();
     internal::reached(internal::HoldPoint::delay);
     internal::stop_if_end_requested();
     for (;;) {

@@ -428,7 +428,7 @@ void delete_file(const Text& name)
             matches.emplace_back(entry->d_name);
         }
     }
-    const int folder_fd = dup(dirfd(directory));
+    const int folder_fd = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0);
     closedir(directory);
     if (matches.empty()) {
         close(folder_fd);

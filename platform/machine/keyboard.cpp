@@ -6,6 +6,7 @@
 // are kept under one mutex.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -34,6 +35,10 @@ struct KeySlot {
 constexpr std::size_t SCAN_QUEUE_BYTES = 256;
 constexpr std::uint8_t SCAN_BEFORE_ANY = 129;
 
+// read_key lets a loop that keeps finding the key queue empty idle (see read_key).
+constexpr int EMPTY_READS_BEFORE_IDLE = 3;
+constexpr std::int64_t IDLE_MS = 1;
+
 struct Keyboard {
     std::mutex mutex;
     std::array<KeySlot, KEY_SLOTS> ring;
@@ -42,6 +47,11 @@ struct Keyboard {
     std::deque<std::uint8_t> scan_codes;
     std::uint8_t last_scan_read = SCAN_BEFORE_ANY;
     bool paused = false;
+    // read_key calls in a row that found the key queue empty, with no key or
+    // scan code taken and no delay between them.
+    int empty_reads = 0;
+    // Notified at every key event, the Pause key and a request to end.
+    std::condition_variable woken;
 };
 
 Keyboard keyboard;
@@ -75,6 +85,41 @@ void queue_key(const Text& entry)
     keyboard.tail = next;
 }
 
+bool take_key_locked(Text& entry)
+{
+    if (keyboard.head == keyboard.tail) {
+        return false;
+    }
+    const KeySlot& slot = keyboard.ring[static_cast<std::size_t>(keyboard.head)];
+    entry.assign(reinterpret_cast<const char*>(slot.byte), slot.length);
+    keyboard.head = (keyboard.head + 1) % KEY_SLOTS;
+    keyboard.empty_reads = 0;
+    return true;
+}
+
+// The last look of a read_key call that found no key. The screens that wait for
+// a key (the menu, the instructions, the first picture's wait for an arrow key,
+// the top-ten table, the disclaimer) call read_key back to back, and a sleep of
+// length 0 hands the core to nobody when nothing else wants it: such a loop
+// would keep a whole core busy. From the third empty call in a row on, the call
+// idles up to a millisecond, until the keyboard's next event, the Pause key or a
+// request to end, and takes the key that came. A frame of play calls read_key
+// twice between its delays (its pass and the drain at the end of read_keyboard),
+// and the wait for the first arrow key takes a scan code in every pass while the
+// codes queued on the menu last; neither of them ever idles here.
+bool idle_for_key(Text& entry)
+{
+    std::unique_lock lock(keyboard.mutex);
+    if (take_key_locked(entry)) {
+        return true;
+    }
+    if (++keyboard.empty_reads < EMPTY_READS_BEFORE_IDLE || keyboard.paused || internal::end_requested()) {
+        return false;
+    }
+    internal::clock().idle_ms(lock, keyboard.woken, IDLE_MS);
+    return take_key_locked(entry);
+}
+
 bool valid_16_bit(std::int64_t value)
 {
     return value >= -32768 && value <= 65535;
@@ -94,12 +139,14 @@ void key_down(std::uint8_t make_code, const Text& entry)
     }
     queue_scan_code(make_code);
     queue_key(entry);
+    keyboard.woken.notify_all();
 }
 
 void key_up(std::uint8_t make_code)
 {
     std::lock_guard lock(keyboard.mutex);
     queue_scan_code(static_cast<std::uint8_t>(make_code | 0x80));
+    keyboard.woken.notify_all();
 }
 
 void pause_key()
@@ -107,6 +154,7 @@ void pause_key()
     {
         std::lock_guard lock(keyboard.mutex);
         keyboard.paused = true;
+        keyboard.woken.notify_all();
     }
     event_flag.store(true);
 }
@@ -121,6 +169,7 @@ int read_keyboard_data()
     if (!keyboard.scan_codes.empty()) {
         keyboard.last_scan_read = keyboard.scan_codes.front();
         keyboard.scan_codes.pop_front();
+        keyboard.empty_reads = 0;
     }
     return keyboard.last_scan_read;
 }
@@ -128,13 +177,7 @@ int read_keyboard_data()
 bool take_key(Text& entry)
 {
     std::lock_guard lock(keyboard.mutex);
-    if (keyboard.head == keyboard.tail) {
-        return false;
-    }
-    const KeySlot& slot = keyboard.ring[static_cast<std::size_t>(keyboard.head)];
-    entry.assign(reinterpret_cast<const char*>(slot.byte), slot.length);
-    keyboard.head = (keyboard.head + 1) % KEY_SLOTS;
-    return true;
+    return take_key_locked(entry);
 }
 
 int keys_waiting()
@@ -149,6 +192,18 @@ bool paused()
     return keyboard.paused;
 }
 
+void wake_key_wait()
+{
+    std::lock_guard lock(keyboard.mutex);
+    keyboard.woken.notify_all();
+}
+
+void note_delay()
+{
+    std::lock_guard lock(keyboard.mutex);
+    keyboard.empty_reads = 0;
+}
+
 void reset_keyboard()
 {
     std::lock_guard lock(keyboard.mutex);
@@ -157,6 +212,7 @@ void reset_keyboard()
     keyboard.scan_codes.clear();
     keyboard.last_scan_read = SCAN_BEFORE_ANY;
     keyboard.paused = false;
+    keyboard.empty_reads = 0;
 }
 
 }  // namespace internal
@@ -167,7 +223,7 @@ Text read_key()
         return {};
     }
     // Gives up the rest of the time slice, so that a loop on read_key leaves the
-    // window its turn; it never waits for a key.
+    // window its turn; it waits for a key only as a loop's idle (idle_for_key).
     internal::clock().yield();
     internal::stop_if_end_requested();
     Text entry;
@@ -176,9 +232,10 @@ Text read_key()
     }
     internal::reached(internal::HoldPoint::key_wait);
     internal::stop_if_end_requested();
-    if (internal::take_key(entry)) {
+    if (idle_for_key(entry)) {
         return entry;
     }
+    internal::stop_if_end_requested();
     return {};
 }
 

@@ -14,13 +14,23 @@ namespace platform {
 
 namespace {
 
-// A new process, with no arguments and this program's environment.
+// A new process, with no arguments and this program's environment. It inherits
+// standard input, output and error alone: whatever else is open here (the X
+// connections, the keyboard's wake pipe, the audio device, a file of the game's)
+// would otherwise pile up from one restart to the next.
 bool spawn_program(const Text& /*name*/, const std::string& path)
 {
     std::string program = path;
     char* arguments[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return false;
+    }
     pid_t child = 0;
-    return posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) == 0;
+    const bool started = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                         posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
 }
 
 internal::ProgramStarter program_starter = spawn_program;

@@ -256,6 +256,7 @@ void request_end()
 {
     end_request.store(true);
     event_flag.store(true);
+    internal::wake_key_wait();
 }
 
 bool game_stopped()

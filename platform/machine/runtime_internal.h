@@ -87,6 +87,11 @@ bool take_key(Text& entry);
 // Number of keys that wait in the key queue.
 int keys_waiting();
 bool paused();
+// Ends read_key's idle wait at once (a request to end).
+void wake_key_wait();
+// The game thread has entered delay_seconds: the read_key calls that follow are
+// no longer a loop's (see read_key).
+void note_delay();
 
 // ---------------------------------------------------------------------------
 // Files and names

@@ -1,9 +1,12 @@
 #include "platform/window/keyboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -136,12 +139,24 @@ bool XKeyboard::open(unsigned long window)
     return true;
 }
 
-void XKeyboard::start(KeyRouter& router)
+bool XKeyboard::start(KeyRouter& router, std::string& why)
 {
-    if (display_ == nullptr || pipe(wake_) != 0) {
-        return;
+    if (display_ == nullptr) {
+        why = "no connection to the X server";
+        return false;
     }
-    thread_ = std::thread([this, &router] { serve(router); });
+    // Close-on-exec: a restarted game would inherit the pipe and hand it on in turn.
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    try {
+        thread_ = std::thread([this, &router] { serve(router); });
+    } catch (const std::system_error& error) {
+        why = error.code().message();
+        return false;
+    }
+    return true;
 }
 
 void XKeyboard::stop()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "platform/window/box.h"
@@ -47,8 +48,10 @@ public:
 
     // The window's X id; false when the X server cannot be reached.
     bool open(unsigned long window);
-    // Hands every key event to the router until stopped.
-    void start(KeyRouter& router);
+    // Hands every key event to the router until stopped. False when the thread
+    // cannot be made to serve it (no connection, no wake pipe, no thread), and
+    // `why` then says what failed.
+    bool start(KeyRouter& router, std::string& why);
     void stop();
 
 private:
@@ -56,7 +59,7 @@ private:
     bool serve_waiting(KeyRouter& router);
 
     void* display_ = nullptr;  // the Display of Xlib, kept out of this header
-    int wake_[2] = {-1, -1};   // a pipe that wakes the thread to stop
+    int wake_[2] = {-1, -1};   // a pipe that wakes the thread to stop; a started program never sees it
     std::thread thread_;
 };
 

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/display.h"
+#include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/window/audio.h"
 #include "platform/window/box.h"
@@ -42,6 +44,18 @@ struct WindowState {
     std::chrono::steady_clock::time_point next_tick;
 };
 WindowState* state = nullptr;
+
+// Why the keyboard cannot be served, when it cannot.
+std::string keyboard_fault;
+
+// In place of the game when the keyboard cannot be served: a game that no key
+// reaches would stand at its menu for ever, so the player is told in the critical
+// box, and the program ends after OK (a click, or closing the window, as no key works).
+void report_keyboard_fault()
+{
+    state->boxes.show_critical("Critical Error", keyboard_fault);
+    end_program();
+}
 
 Placement placement_now()
 {
@@ -201,17 +215,22 @@ int run(int argc, char** argv, void (*routine)())
     auto window_state = std::make_unique<WindowState>();
     state = window_state.get();
     create_texture();
-    if (!state->keyboard.open(static_cast<unsigned long>(glXGetCurrentDrawable()))) {
-        std::fputs("The keyboard could not be reached through the X server.\n", stderr);
-    }
     glutDisplayFunc(draw);
     glutMouseFunc(mouse);
     glutCloseFunc(window_closed);
-    state->keyboard.start(state->router);
+    keyboard_fault.clear();
+    if (std::string why; !state->keyboard.open(static_cast<unsigned long>(glXGetCurrentDrawable()))) {
+        keyboard_fault = "The keyboard could not be reached through the X server.";
+    } else if (!state->keyboard.start(state->router, why)) {
+        keyboard_fault = "The keyboard could not be served: " + why + ".";
+    }
+    if (!keyboard_fault.empty()) {
+        std::fprintf(stderr, "%s\n", keyboard_fault.c_str());
+    }
 
     runtime::set_dialogs(&state->boxes);
     state->display.start();
-    runtime::start_game(routine);
+    runtime::start_game(keyboard_fault.empty() ? routine : report_keyboard_fault);
     state->next_tick = std::chrono::steady_clock::now();
     arm_tick();
     glutMainLoop();

@@ -93,6 +93,45 @@ TEST(KeyboardFirstPicture, LeftAsTheFirstKeyTurnsOnceAndTheCarStands)
     EXPECT_EQ(session.pixel(118, 50), 14);
 }
 
+// The codes of the keys released on the menu and the instructions screen are
+// read one a pass before the arrow's; the wait takes a code in every pass, so it
+// never idles while they last.
+TEST(KeyboardFirstPicture, PassesTheScanCodesQueuedOnTheMenuWithoutIdling)
+{
+    Session session;
+    start_to_first_picture(session, [&session] {
+        for (int i = 0; i < 300; ++i) {
+            session.key_up(i % 2 == 0 ? 2 : 28);  // the releases of 1 and Enter, in turn
+        }
+    });
+    const std::int64_t idle_before = session.idle_waits();
+    session.tap(Key::left);  // the queue is full: the arrow's code is the last of 256
+    session.run_frames(1);
+    EXPECT_EQ(heading, 0.0f);
+    EXPECT_EQ(play_started, 1.0f);
+    EXPECT_EQ(session.idle_waits(), idle_before);
+}
+
+// Each frame calls read_key twice between its delays, in its pass and in the
+// drain: play never idles, whether keys come or not.
+TEST(KeyboardFrames, PlayNeverIdlesInReadKey)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    const std::int64_t idle_before = session.idle_waits();
+    session.tap(Key::up);
+    session.run_frames(5);
+    session.press(Key::left);
+    for (int frame = 0; frame < 10; ++frame) {
+        session.tap(frame % 2 == 0 ? Key::a : Key::b);
+        session.run_frames(1);
+    }
+    session.release(Key::left);
+    session.run_frames(20);
+    EXPECT_EQ(session.idle_waits(), idle_before);
+    EXPECT_EQ(move_delay, 0.0f);
+}
+
 TEST(KeyboardTurning, AHeldArrowTurnsOnceEveryFrame)
 {
     Session session;

@@ -94,6 +94,10 @@ public:
         now += ms;
     }
     void yield() override {}
+    void idle_ms(std::unique_lock<std::mutex>& /*lock*/, std::condition_variable& /*woken*/,
+                 std::int64_t /*ms*/) override
+    {
+    }
 };
 
 TEST(DelaySeconds, SleepsNineMillisecondsAtATimeAndTheRestInOnePiece)

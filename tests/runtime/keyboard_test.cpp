@@ -2,6 +2,12 @@
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/display.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/runtime_internal.h"
@@ -287,6 +293,109 @@ TEST(ReadKey, AGameWaitingForKeysTakesThemInOrder)
     session.tap(Key::enter);
     session.run_until_end();
     EXPECT_EQ(routines::marks, (std::vector<int>{'A', 'b', 0, 13}));
+}
+
+// Which read_key calls idle. Each case runs on a fresh machine, one letter a step:
+//   r  read_key          k  a key pressed (make code and entry)
+//   u  a key released (a scan code alone, another key each time)
+//   p  a read of &H60    d  delay_seconds(0.02), as each frame waits
+//   P  the Pause key
+TEST(ReadKey, OnlyALoopThatKeepsFindingTheQueueEmptyIdles)
+{
+    struct Case {
+        const char* what;
+        const char* steps;
+        int idle_waits;
+    };
+    const Case cases[] = {
+        {"a frame's pass and its drain", "rr", 0},
+        {"the third empty call in a row", "rrr", 1},
+        {"a waiting screen's loop", "rrrrrrr", 5},
+        {"frames of play: two calls between their delays", "rrdrrdrrdrrdrr", 0},
+        {"a frame that takes a key in its pass", "krrdkrrdkrr", 0},
+        {"a key taken counts afresh", "rrkrrr", 0},
+        {"and the loop after it idles again", "rrkrrrr", 1},
+        {"a scan code taken counts afresh", "uuuurprprprp", 0},
+        {"the port's last byte given again does not", "urprprprp", 1},
+        {"the scan codes run out in the first picture's wait", "uurprprprprprp", 2},
+        {"the Pause key: its check comes first", "rrPrr", 0},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        std::uint8_t released = 2;
+        for (const char* step = c.steps; *step != 0; ++step) {
+            switch (*step) {
+            case 'r': platform::read_key(); break;
+            case 'k': key_down(30, "a"); break;
+            case 'u': key_up(released++); break;
+            case 'p': read_scan_code(); break;
+            case 'd': platform::delay_seconds(0.02); break;
+            case 'P': platform::runtime::pause_key(); break;
+            default: FAIL() << "no step " << *step;
+            }
+        }
+        EXPECT_EQ(session.idle_waits(), c.idle_waits) << c.what << ": " << c.steps;
+    }
+}
+
+// A clock whose idle wait ends only when the keyboard notifies it. Should nothing
+// notify it, a guard of ten seconds ends the wait and the test fails.
+class NotifiedOnlyClock final : public platform::runtime::Clock {
+public:
+    std::atomic<int> idle_waits{0};
+    std::atomic<bool> guard_ran_out{false};
+    std::int64_t milliseconds() override { return 0; }
+    std::int64_t time_of_day_ms() override { return 0; }
+    void sleep_ms(std::int64_t /*ms*/) override {}
+    void yield() override {}
+    void idle_ms(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::int64_t /*ms*/) override
+    {
+        idle_waits.fetch_add(1);
+        if (woken.wait_for(lock, std::chrono::seconds(10)) == std::cv_status::timeout) {
+            guard_ran_out.store(true);
+        }
+    }
+};
+
+TEST(ReadKey, AKeyThePauseKeyAndARequestToEndEachEndTheIdleWait)
+{
+    struct Case {
+        const char* what;
+        void (*act)();
+        const char* key;  // what the loop's last read_key gave
+        bool stopped;     // the loop was stopped by the request to end
+    };
+    const Case cases[] = {
+        {"a key", [] { key_down(30, "a"); }, "a", false},
+        {"the Pause key", [] { platform::runtime::pause_key(); }, "", false},
+        {"a request to end", [] { platform::runtime::request_end(); }, "", true},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        NotifiedOnlyClock clock;
+        platform::runtime::set_clock(&clock);
+        Text key;
+        bool returned = false;
+        // A waiting screen's loop, on a thread of its own: it ends at a key or at
+        // the event flag, which the game's next check would see.
+        std::thread game([&] {
+            returned = platform::internal::run_stoppable([&] {
+                do {
+                    key = platform::read_key();
+                } while (key.empty() && !platform::event_flag.load());
+            });
+        });
+        while (clock.idle_waits.load() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The loop holds the keyboard until its wait lets go, so this comes while it waits.
+        c.act();
+        game.join();
+        platform::runtime::set_clock(nullptr);
+        EXPECT_FALSE(clock.guard_ran_out.load()) << c.what << " did not end the wait";
+        EXPECT_EQ(hex(key), hex(c.key)) << c.what;
+        EXPECT_EQ(returned, !c.stopped) << c.what;
+    }
 }
 
 }  // namespace

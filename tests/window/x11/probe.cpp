@@ -8,6 +8,11 @@
 //   wait      waits for keys until the window is closed
 //   end       ends through end_program
 //   divide    divides by zero on the game thread, which the critical box reports
+//   restart   lists its own descriptors that a started program would inherit,
+//             then starts the program beside it that lists what it did inherit
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <cstdio>
 #include <string>
 
@@ -125,6 +130,42 @@ void divide_by_zero()
     say("quotient " + std::to_string(dividend / zero));
 }
 
+// The descriptors open here that are not close-on-exec.
+std::string kept_across_a_start()
+{
+    std::string line;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return " (/proc/self/fd cannot be read)";
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const int descriptor = std::stoi(entry->d_name);
+        const int flags = fcntl(descriptor, F_GETFD);
+        if (descriptor != dirfd(folder) && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+            line += " " + std::to_string(descriptor);
+        }
+    }
+    closedir(folder);
+    return line;
+}
+
+// The window, the keyboard thread and the audio device are up, and a file of the
+// game's is open; one descriptor is left open without close-on-exec, as a library
+// may leave one.
+void start_a_program()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    open_file("window_descriptors", FileMode::input, 1);
+    say("left open: " + std::to_string(open("/dev/null", O_RDONLY)));
+    say("kept across a start:" + kept_across_a_start());
+    STEP(run_program("window_descriptors"));
+    say("not started");
+    end_program();
+}
+
 void probe()
 {
     const Text scene = command_line();
@@ -138,6 +179,8 @@ void probe()
         raise_an_error();
     } else if (scene == "divide") {
         divide_by_zero();
+    } else if (scene == "restart") {
+        start_a_program();
     } else if (scene == "end") {
         say("ending");
         end_program();

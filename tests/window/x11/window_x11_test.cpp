@@ -31,8 +31,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Standard output and standard error go to `output_path` when one is given.
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path = "")
+// Standard output and standard error go to `output_path` when one is given, and
+// `fd_3`, when given, becomes the program's descriptor 3. The program inherits no
+// other descriptor of the test's, as one started from a shell.
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path = "", int fd_3 = -1)
 {
     std::vector<char*> argv;
     for (const auto& argument : arguments) {
@@ -41,6 +43,10 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& output
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (fd_3 >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fd_3, 3);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, fd_3 >= 0 ? 4 : 3);
     if (!output_path.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -80,9 +86,9 @@ public:
         if (pipe(fds) != 0) {
             return;
         }
-        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
                                               "1920x1200x24", "-nolisten", "tcp", "+extension", "GLX"};
-        pid_ = spawn(arguments);
+        pid_ = spawn(arguments, "", fds[1]);
         close(fds[1]);
         std::string number;
         char ch;
@@ -117,14 +123,20 @@ private:
 
 XServer* server = nullptr;
 
-// The probe program in one of its scenes, its standard output in a file.
+// The probe program in one of its scenes, its standard output in a file; with
+// `descriptors`, under that limit of open descriptors.
 class Probe {
 public:
-    explicit Probe(const std::string& scene)
+    explicit Probe(const std::string& scene, int descriptors = 0)
     {
         output_ = std::filesystem::temp_directory_path() /
                   ("vorpex_probe_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".txt");
-        pid_ = spawn({VORPEX_PROBE, scene}, output_.string());
+        std::vector<std::string> command = {VORPEX_PROBE, scene};
+        if (descriptors > 0) {
+            const std::string limit = std::to_string(descriptors);
+            command.insert(command.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit});
+        }
+        pid_ = spawn(command, output_.string());
     }
     ~Probe()
     {
@@ -614,6 +626,62 @@ TEST_F(RealWindow, WithoutAnAudioDeviceTheProgramRunsAndSaysSoOnce)
         said += line == "No audio device could be opened; the program runs without one.";
     }
     EXPECT_EQ(said, 1);
+}
+
+// Once the window, the keyboard thread and the audio device are up and a file is
+// open, a program that run_program starts inherits standard input, output and
+// error alone, so a restart does not pile up descriptors.
+TEST_F(RealWindow, AStartedProgramInheritsStandardInputOutputAndErrorAlone)
+{
+    Probe probe("restart");
+    ASSERT_TRUE(probe.wait_for("inherited"));
+    EXPECT_EQ(probe.exit_code(), 0);
+    std::string left_open = "?";
+    std::vector<std::string> told;
+    for (const auto& line : probe.lines()) {
+        if (line.rfind("left open: ", 0) == 0) {
+            left_open = line.substr(11);
+        } else if (line.rfind("kept across a start:", 0) == 0 || line.rfind("inherited", 0) == 0) {
+            told.push_back(line);
+        }
+    }
+    // The runtime's own descriptors are close-on-exec, and the start closes the
+    // one left open besides.
+    EXPECT_EQ(told, (std::vector<std::string>{"kept across a start: 0 1 2 " + left_open, "inherited 0 1 2"}));
+}
+
+// With too few descriptors left for the keyboard's X connection or its thread's
+// wake pipe, the program says so on standard error and in the critical box over
+// the picture, runs none of the game, and ends after OK. The limit is found by
+// trying: the smallest under which the window still opens.
+TEST_F(RealWindow, AKeyboardThatCannotBeServedIsReportedAndEndsTheProgram)
+{
+    std::unique_ptr<Probe> probe;
+    std::string fault;
+    for (int descriptors = 3; descriptors <= 32 && fault.empty(); ++descriptors) {
+        probe = std::make_unique<Probe>("keys", descriptors);
+        const auto until = Clock::now() + 20s;
+        while (fault.empty() && !probe->wait_for("ready", 0ms) && !probe->exit_code(100ms) && Clock::now() < until) {
+            for (const auto& line : probe->lines()) {
+                if (line.rfind("The keyboard could not be", 0) == 0) {
+                    fault = line;
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(fault.empty()) << "no limit left the window without its keyboard";
+    auto expected = std::make_unique<display::Frame>();
+    for (auto& pixel : expected->pixel) {
+        pixel = rgb(0, 0, 0);
+    }
+    const Box box{"Critical Error", {fault}, false};
+    draw_box(*expected, box);
+    expect_picture(*probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
+    EXPECT_FALSE(probe->wait_for("ready", 0ms));  // none of the game ran
+    const Rect& ok = layout_box(box).buttons[0];
+    type("mousemove --sync " + std::to_string(ok.x + ok.width / 2) + " " + std::to_string(ok.y + ok.height / 2) +
+         " click 1");
+    EXPECT_EQ(probe->exit_code(), 0);
 }
 
 TEST_F(RealWindow, ClosingTheWindowAnswersTheReportNo)
