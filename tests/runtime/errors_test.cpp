@@ -166,6 +166,7 @@ TEST_F(ErrorReport, SubscriptCheck)
 TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
 {
     Session session;
+    write_bytes(session.program_folder() / "OUT.TXT", "OLD\r\n");
     session.start([] {
         STEP(platform::open_file("OUT.TXT", platform::FileMode::output, 1));
         STEP(platform::print_to_file(1, "X", false, true));
@@ -176,9 +177,11 @@ TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(routines::marks.empty());
-    // Closed: the number is free again.
+    // Closed: the number is free again. The rewrite that the stop cut short was
+    // discarded, and the file holds what it held.
     platform::open_file("OUT.TXT", platform::FileMode::input, 1);
     EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(read_bytes(session.program_folder() / "OUT.TXT"), "OLD\r\n");
 }
 
 TEST_F(ErrorReport, DivisionByZeroIsACriticalError)

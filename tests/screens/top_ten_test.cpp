@@ -125,7 +125,7 @@ TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
         session.run_until_end();
         EXPECT_TRUE(session.ended());
         EXPECT_TRUE(session.reports().empty());
-        EXPECT_FALSE(fs::exists(session.program_folder() / "SCORES.NEW"));
+        EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
     }
 }
 
@@ -342,16 +342,24 @@ TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
 {
     const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     write_file(table_path(), table);
+    const fs::perms mode = permissions_of(table_path());
     WriteProtection protection(table_path());
     if (!protection.held()) {
         GTEST_SKIP() << "no write protection on this file system";
     }
     start_table(100);
     enter_name("UUSI");
-    EXPECT_EQ(report_numbers(session), std::vector<int>{70});
+    // Refused at the open, before anything is written; then each write finds
+    // no file open.
+    std::vector<int> expected = {70};
+    expected.insert(expected.end(), 20, 52);
+    EXPECT_EQ(report_numbers(session), expected);
     EXPECT_EQ(read_file(table_path()), table);
     expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
     close_table();
+    protection.release();
+    EXPECT_EQ(permissions_of(table_path()), mode);
 }
 
 TEST_F(TopTen, AFolderThatCannotBeWrittenIsReportedAndTheTableKept)
@@ -369,36 +377,61 @@ TEST_F(TopTen, AFolderThatCannotBeWrittenIsReportedAndTheTableKept)
     EXPECT_EQ(report_numbers(session), expected);
     EXPECT_EQ(read_file(table_path()), table);
     expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
     close_table();
 }
 
-TEST_F(TopTen, AFullDiskDuringTheRewriteLeavesTheOldTable)
+TEST(TopTenTable, AFullDiskDuringTheRewriteLeavesTheOldTable)
 {
-    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-    write_file(table_path(), table);
-    // The new table goes to a device on which every write fails for want of room.
-    fs::create_symlink("/dev/full", session.program_folder() / "SCORES.NEW");
-    start_table(100);
-    enter_name("UUSI");
-    EXPECT_EQ(report_numbers(session), std::vector<int>(20, 75));
-    EXPECT_EQ(read_file(table_path()), table);
-    EXPECT_TRUE(fs::is_symlink(session.program_folder() / "SCORES.NEW"));
-    close_table();
+    const struct {
+        const char* label;
+        rlim_t room;   // bytes that the disk takes of the new table
+        int failed;    // writes that fail for want of room
+    } cases[] = {
+        {"full from the start", 0, 20},
+        {"room for the first entry alone", 13, 18},  // "UUSI" CR LF, " 100 " CR LF
+        {"room for all but the last byte", 121, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        headless::Session session;
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+        write_file(path, table);
+        score = 100;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        {
+            const FileSizeLimit disk(c.room);
+            session.type("UUSI");
+            session.tap(Key::enter);
+            session.run_until_key_wait();
+        }
+        EXPECT_EQ(report_numbers(session), std::vector<int>(static_cast<std::size_t>(c.failed), 75));
+        EXPECT_EQ(read_file(path), table);
+        expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+        EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
 }
 
 TEST_F(TopTen, EndingTheProgramAtAFailedWriteLeavesTheOldTable)
 {
     const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     write_file(table_path(), table);
-    fs::create_symlink("/dev/full", session.program_folder() / "SCORES.NEW");
     start_table(100);
     session.answer_reports(false);
-    session.type("UUSI");
-    session.tap(Key::enter);
-    session.run_until_end();
+    {
+        const FileSizeLimit disk(13);
+        session.type("UUSI");
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
     EXPECT_EQ(report_numbers(session), std::vector<int>{75});
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_EQ(read_file(table_path()), table);
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
 }
 
 // Names that would not read back as one field are written so that they do; the
