@@ -4,6 +4,11 @@
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <new>
 
 #include "platform/machine/runtime_internal.h"
@@ -27,7 +32,12 @@ public:
 
 class ErrorReport : public ::testing::Test {
 protected:
-    void SetUp() override { routines::marks.clear(); }
+    void SetUp() override
+    {
+        routines::marks.clear();
+        // Death tests start this program afresh: the headless driver runs threads.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
 };
 
 TEST_F(ErrorReport, YesGoesOnWithTheNextStepAndShowsTheLine)
@@ -184,40 +194,107 @@ TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
     EXPECT_EQ(read_bytes(session.program_folder() / "OUT.TXT"), "OLD\r\n");
 }
 
-TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
+// A critical error ends the process at once after its box, which the headless
+// driver writes to standard error, with exit code 0. Nothing after the failing
+// step runs, and nothing else is said on standard error.
+void run_on_the_game_thread(void (*routine)())
 {
     Session session;
-    session.start(routines::divide_by_zero);
+    session.start(routine);
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
-    EXPECT_EQ(session.exit_code(), 0);
-    ASSERT_EQ(session.critical_errors().size(), 1u);
-    EXPECT_EQ(session.critical_errors()[0], std::make_pair(Text("Critical Error"), Text("Division by zero")));
-    EXPECT_TRUE(routines::marks.empty());
-    EXPECT_TRUE(session.reports().empty());
+    std::fprintf(stderr, "the game thread ended; marks: %zu\n", routines::marks.size());
+}
+
+TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
+{
+    EXPECT_EXIT(run_on_the_game_thread(routines::divide_by_zero), ::testing::ExitedWithCode(0),
+                "^Critical Error: Division by zero\n$");
+}
+
+TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
+{
+    EXPECT_EXIT(run_on_the_game_thread(routines::recurse_without_end), ::testing::ExitedWithCode(0),
+                "^Critical Error: Out of stack space\n$");
 }
 
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
 {
-    Session session;
-    session.start([] {
-        STEP(throw std::bad_alloc());
-        STEP(routines::marks.push_back(1));
-    });
-    session.run_until_end();
-    EXPECT_TRUE(session.ended());
-    ASSERT_EQ(session.critical_errors().size(), 1u);
-    EXPECT_EQ(session.critical_errors()[0], std::make_pair(Text("Critical Error #1"), Text("Out of memory")));
-    EXPECT_TRUE(routines::marks.empty());
+    EXPECT_EXIT(run_on_the_game_thread([] {
+                    STEP(throw std::bad_alloc());
+                    STEP(routines::marks.push_back(1));
+                }),
+                ::testing::ExitedWithCode(0), "^Critical Error #1: Out of memory\n$");
 }
 
 TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
 {
+    const struct {
+        int number;
+        const char* box;
+    } cases[] = {
+        {7, "^Critical Error #1: Out of memory\n$"},
+        {11, "^Critical Error: Division by zero\n$"},
+        {28, "^Critical Error: Out of stack space\n$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        static int number = 0;
+        number = c.number;
+        EXPECT_EXIT(
+            {
+                Session session;
+                session.call([] { platform::raise_error(number); });
+                std::fprintf(stderr, "went on\n");
+            },
+            ::testing::ExitedWithCode(0), c.box);
+    }
+}
+
+TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
+{
     Session session;
-    EXPECT_FALSE(session.call([] { platform::raise_error(11); }));
-    EXPECT_TRUE(session.ended());
-    ASSERT_EQ(session.critical_errors().size(), 1u);
-    EXPECT_EQ(session.critical_errors()[0].second, "Division by zero");
+    const auto folder = session.program_folder();
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    EXPECT_EXIT(
+        {
+            session.start([] {
+                STEP(platform::open_file("SCORES.DAT", platform::FileMode::output, 1));
+                STEP(platform::print_to_file(1, "new", false, true));
+                routines::divide_by_zero();
+            });
+            session.run_until_end();
+        },
+        ::testing::ExitedWithCode(0), "Division by zero");
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+// A fault that is not the game's division or stack overflow, or that reaches
+// another thread, takes its own course: the program does not end as after a
+// critical error's box.
+TEST_F(ErrorReport, OtherFaultsAreNoCriticalErrors)
+{
+    const struct {
+        const char* label;
+        void (*routine)();
+    } cases[] = {
+        {"a write through a null pointer", routines::write_through_null},
+        {"SIGSEGV sent, not raised by the processor", routines::send_segmentation_fault},
+        {"SIGFPE sent, not raised by the processor", routines::send_arithmetic_fault},
+    };
+    const auto not_as_after_a_box = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EXIT(run_on_the_game_thread(c.routine), not_as_after_a_box, "");
+    }
+    EXPECT_EXIT(
+        {
+            Session session;
+            session.start(routines::frame_loop);
+            session.run_frames(1);
+            routines::divide_by_zero();  // on this thread, beside the game thread
+        },
+        not_as_after_a_box, "");
 }
 
 }  // namespace
