@@ -54,11 +54,10 @@ Text arguments_line;
 constexpr std::size_t fault_stack_bytes = 256 * 1024;
 alignas(16) unsigned char fault_stack[fault_stack_bytes];
 
-// The game thread's stack: its lowest address in use and the guard below it.
+// The game thread's stack: its lowest address in use and the size of the guard
+// below it, where an overflowing stack meets unmapped memory.
 std::atomic<std::uintptr_t> game_stack_low{0};
 std::atomic<std::size_t> game_stack_guard{0};
-// Below the guard as well: a frame larger than the guard may step over it.
-constexpr std::uintptr_t guard_slack_bytes = 64 * 1024;
 
 struct sigaction action_before_fpe {};
 struct sigaction action_before_segv {};
@@ -68,8 +67,7 @@ bool is_stack_overflow(const void* fault_address)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
     const std::uintptr_t low = game_stack_low.load();
-    const std::uintptr_t reach = game_stack_guard.load() + guard_slack_bytes;
-    return low != 0 && address < low && low - address <= reach;
+    return low != 0 && address < low && low - address <= game_stack_guard.load();
 }
 
 extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void*)

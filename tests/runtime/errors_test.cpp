@@ -252,6 +252,8 @@ TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
 
 TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
 {
+    // The death test's process is a copy of this one as it stands, in the same folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
     Session session;
     const auto folder = session.program_folder();
     write_bytes(folder / "SCORES.DAT", "old\r\n");
