@@ -8,6 +8,8 @@
 //   wait      waits for keys until the window is closed
 //   end       ends through end_program
 //   divide    divides by zero on the game thread, which the critical box reports
+//   overflow  calls itself on the game thread until its stack runs out, which the
+//             critical box reports
 #include <cstdio>
 #include <string>
 
@@ -125,6 +127,24 @@ void divide_by_zero()
     say("quotient " + std::to_string(dividend / zero));
 }
 
+// Never reached; held where the compiler cannot see it, so that it keeps the recursion.
+volatile int recursion_limit = 1 << 30;
+
+int recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    const int deeper = depth < recursion_limit ? recurse(depth + 1) : 0;
+    return deeper + frame[0];
+}
+
+void overflow_the_stack()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    say("recursing");
+    say("depth " + std::to_string(recurse(0)));
+}
+
 void probe()
 {
     const Text scene = command_line();
@@ -138,6 +158,8 @@ void probe()
         raise_an_error();
     } else if (scene == "divide") {
         divide_by_zero();
+    } else if (scene == "overflow") {
+        overflow_the_stack();
     } else if (scene == "end") {
         say("ending");
         end_program();
