@@ -7,10 +7,12 @@
 // the process then ends with exit code 0. A critical error (memory exhausted, a
 // division by zero, the game thread's stack overflowed) shows its box and ends
 // the process at once, from where it arose, with exit code 0.
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -48,10 +50,13 @@ Text arguments_line;
 
 // The processor's faults on the game thread. An integer division by zero arrives
 // as SIGFPE; a stack overflow as SIGSEGV at the guard page below the thread's
-// stack, where the handler could not run: it runs on a stack of its own, with
-// room for the box. Each is a critical error. Any other fault, or one on another
-// thread, takes the action that it would have taken without this handler.
-constexpr std::size_t fault_stack_bytes = 256 * 1024;
+// stack, where no handler could run, so the handler runs on a stack of its own.
+// Each is a critical error. The handler does only what is safe in the middle of
+// any step (the game thread may hold any lock there): it hands the error to a
+// thread that waits for it, and the game thread waits while that thread shows
+// the box and ends the program. Any other fault, or one on another thread, takes
+// the action that it would have taken without this handler.
+constexpr std::size_t fault_stack_bytes = 64 * 1024;
 alignas(16) unsigned char fault_stack[fault_stack_bytes];
 
 // The game thread's stack: its lowest address in use and the size of the guard
@@ -63,6 +68,9 @@ struct sigaction action_before_fpe {};
 struct sigaction action_before_segv {};
 std::once_flag fault_handler_installed;
 
+// The handler writes one byte, the signal's number, for the reporting thread.
+int fault_pipe[2] = {-1, -1};
+
 bool is_stack_overflow(const void* fault_address)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
@@ -73,12 +81,13 @@ bool is_stack_overflow(const void* fault_address)
 extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void*)
 {
     const bool from_processor = info->si_code > 0;  // not sent by kill or raise
-    if (from_processor && internal::on_game_thread()) {
-        if (signal_number == SIGFPE) {
-            internal::critical_error("Critical Error", "Division by zero");
-        }
-        if (signal_number == SIGSEGV && is_stack_overflow(info->si_addr)) {
-            internal::critical_error("Critical Error", "Out of stack space");
+    const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr);
+    if (from_processor && the_games && internal::on_game_thread()) {
+        const auto number = static_cast<unsigned char>(signal_number);
+        if (write(fault_pipe[1], &number, 1) == 1) {
+            for (;;) {
+                pause();  // the program ends from the reporting thread
+            }
         }
     }
     // Not the game's fault: the action from before this handler takes it, when the
@@ -89,9 +98,25 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void*)
     }
 }
 
+void report_faults()
+{
+    unsigned char number = 0;
+    ssize_t count = 0;
+    do {
+        count = read(fault_pipe[0], &number, 1);
+    } while (count < 0 && errno == EINTR);
+    if (count == 1) {
+        internal::critical_error("Critical Error", number == SIGFPE ? "Division by zero" : "Out of stack space");
+    }
+}
+
 void install_fault_handler()
 {
     std::call_once(fault_handler_installed, [] {
+        if (pipe2(fault_pipe, O_CLOEXEC) != 0) {
+            return;  // the faults then take their own course
+        }
+        std::thread(report_faults).detach();
         struct sigaction action {};
         action.sa_sigaction = on_processor_fault;
         sigemptyset(&action.sa_mask);
@@ -230,9 +255,9 @@ runtime::Dialogs* dialogs()
 
 void critical_error(const Text& caption, const Text& message)
 {
-    // Nothing is unwound: the game's state is not to be trusted any more (for a
-    // fault, the handler runs in the middle of a step). A rewrite still open is
-    // discarded, so its file keeps what it held.
+    // Nothing is unwound: the game's state is not to be trusted any more (after a
+    // fault, the game thread waits in the middle of a step). A rewrite still open
+    // is discarded, so its file keeps what it held.
     if (runtime::Dialogs* boxes = dialogs()) {
         boxes->show_critical(caption, message);
     }

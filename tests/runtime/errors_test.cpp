@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <new>
@@ -252,9 +253,15 @@ TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
 
 TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
 {
-    // The death test's process is a copy of this one as it stands, in the same folder.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    Session session;
+    // The death test runs this test again in a process of its own, which is
+    // handed the folder of this one.
+    const char* const handed_over = "VORPEX_CRITICAL_ERROR_FOLDER";
+    Options options;
+    if (const char* folder = std::getenv(handed_over)) {
+        options.program_folder = folder;
+    }
+    Session session(options);
+    setenv(handed_over, session.program_folder().c_str(), 1);
     const auto folder = session.program_folder();
     write_bytes(folder / "SCORES.DAT", "old\r\n");
     EXPECT_EXIT(
@@ -267,6 +274,7 @@ TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
             session.run_until_end();
         },
         ::testing::ExitedWithCode(0), "Division by zero");
+    unsetenv(handed_over);
     EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
