@@ -124,11 +124,11 @@ public:
     void request_end();
 
     // Error reports: every report shown so far, and the answer to the next ones.
+    // A critical error's box is no report: the process ends after it, as the
+    // program does, and the box is written to standard error as "caption:
+    // message", where a death test finds it.
     const std::vector<Report>& reports() const;
     void answer_reports(bool yes);
-    // A critical error ends the process after its box, as in the program; the
-    // box is written to standard error as "caption: message", where a death test
-    // can find it.
 
     // The names that run_program was given, as given, whether or not the start
     // succeeded (it succeeds when the named file exists; nothing is really started).
