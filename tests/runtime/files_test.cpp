@@ -403,6 +403,22 @@ TEST_F(Files, AFailedWriteDiscardsTheRewriteAtTheClose)
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
 }
 
+TEST_F(Files, ARewriteThatCannotBePutInPlaceIsReportedAtTheClose)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    platform::open_file("SCORES.DAT", FileMode::output, 1);
+    platform::print_to_file(1, "new", false, true);
+    // Meanwhile a folder has taken the file's name, and no file can replace it.
+    std::filesystem::remove(folder / "SCORES.DAT");
+    std::filesystem::create_directory(folder / "SCORES.DAT");
+    platform::close_files();
+    EXPECT_EQ(take_error(session), 75);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "SCORES.DAT"));
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
+    platform::open_file("SCORES.DAT", FileMode::input, 1);  // the number is free again
+    EXPECT_EQ(take_error(session), 70);
+}
+
 TEST_F(Files, OutputToAPipeIsWrittenInPlace)
 {
     const auto pipe_path = folder / "OUT.PIP";
