@@ -195,12 +195,54 @@ TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
     EXPECT_EQ(read_bytes(session.program_folder() / "OUT.TXT"), "OLD\r\n");
 }
 
+// A death test runs its test again in a process of its own, which ends without
+// removing what it made: its session takes the program folder that this process
+// made for it, and that this process removes.
+class DeathTestFolder {
+public:
+    DeathTestFolder()
+    {
+        if (const char* handed = std::getenv(variable)) {
+            path_ = handed;
+            return;
+        }
+        char folder_template[] = "/tmp/vorpex-death-test-XXXXXX";
+        if (mkdtemp(folder_template) != nullptr) {
+            path_ = folder_template;
+            owned_ = true;
+            setenv(variable, folder_template, 1);
+        }
+    }
+    ~DeathTestFolder()
+    {
+        if (owned_) {
+            unsetenv(variable);
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    DeathTestFolder(const DeathTestFolder&) = delete;
+    DeathTestFolder& operator=(const DeathTestFolder&) = delete;
+
+    Options options() const
+    {
+        Options given;
+        given.program_folder = path_;
+        return given;
+    }
+
+private:
+    static constexpr const char* variable = "VORPEX_DEATH_TEST_FOLDER";
+    std::filesystem::path path_;
+    bool owned_ = false;
+};
+
 // A critical error ends the process at once after its box, which the headless
 // driver writes to standard error, with exit code 0. Nothing after the failing
 // step runs, and nothing else is said on standard error.
-void run_on_the_game_thread(void (*routine)())
+void run_on_the_game_thread(const DeathTestFolder& folder, void (*routine)())
 {
-    Session session;
+    Session session(folder.options());
     session.start(routine);
     session.run_until_end();
     std::fprintf(stderr, "the game thread ended; marks: %zu\n", routines::marks.size());
@@ -208,19 +250,22 @@ void run_on_the_game_thread(void (*routine)())
 
 TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
 {
-    EXPECT_EXIT(run_on_the_game_thread(routines::divide_by_zero), ::testing::ExitedWithCode(0),
+    const DeathTestFolder folder;
+    EXPECT_EXIT(run_on_the_game_thread(folder, routines::divide_by_zero), ::testing::ExitedWithCode(0),
                 "^Critical Error: Division by zero\n$");
 }
 
 TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
 {
-    EXPECT_EXIT(run_on_the_game_thread(routines::recurse_without_end), ::testing::ExitedWithCode(0),
+    const DeathTestFolder folder;
+    EXPECT_EXIT(run_on_the_game_thread(folder, routines::recurse_without_end), ::testing::ExitedWithCode(0),
                 "^Critical Error: Out of stack space\n$");
 }
 
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
 {
-    EXPECT_EXIT(run_on_the_game_thread([] {
+    const DeathTestFolder folder;
+    EXPECT_EXIT(run_on_the_game_thread(folder, [] {
                     STEP(throw std::bad_alloc());
                     STEP(routines::marks.push_back(1));
                 }),
@@ -241,9 +286,10 @@ TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
         SCOPED_TRACE(c.number);
         static int number = 0;
         number = c.number;
+        const DeathTestFolder folder;
         EXPECT_EXIT(
             {
-                Session session;
+                Session session(folder.options());
                 session.call([] { platform::raise_error(number); });
                 std::fprintf(stderr, "went on\n");
             },
@@ -253,15 +299,8 @@ TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
 
 TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
 {
-    // The death test runs this test again in a process of its own, which is
-    // handed the folder of this one.
-    const char* const handed_over = "VORPEX_CRITICAL_ERROR_FOLDER";
-    Options options;
-    if (const char* folder = std::getenv(handed_over)) {
-        options.program_folder = folder;
-    }
-    Session session(options);
-    setenv(handed_over, session.program_folder().c_str(), 1);
+    const DeathTestFolder death_test_folder;
+    Session session(death_test_folder.options());
     const auto folder = session.program_folder();
     write_bytes(folder / "SCORES.DAT", "old\r\n");
     EXPECT_EXIT(
@@ -274,7 +313,6 @@ TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
             session.run_until_end();
         },
         ::testing::ExitedWithCode(0), "Division by zero");
-    unsetenv(handed_over);
     EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
@@ -295,11 +333,13 @@ TEST_F(ErrorReport, OtherFaultsAreNoCriticalErrors)
     const auto not_as_after_a_box = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EXIT(run_on_the_game_thread(c.routine), not_as_after_a_box, "");
+        const DeathTestFolder folder;
+        EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), not_as_after_a_box, "");
     }
+    const DeathTestFolder folder;
     EXPECT_EXIT(
         {
-            Session session;
+            Session session(folder.options());
             session.start(routines::frame_loop);
             session.run_frames(1);
             routines::divide_by_zero();  // on this thread, beside the game thread
