@@ -135,6 +135,9 @@ Text concat_strings(const Text& a, const Text& b);
 
 enum class FileMode { input, output };
 
+// Output to a regular file is written to a new file beside it, which close_files
+// puts in its place when every write has gone through; until then, and when the
+// game stops with the file open, the old file stays as it was.
 void open_file(const Text& name, FileMode mode, int file_number);
 void close_files();
 void print_to_file(int file_number, const Text& text, bool blank, bool line_end);
@@ -143,11 +146,6 @@ float input_number_field(int file_number);
 bool at_end_of_file(int file_number);
 void delete_file(const Text& name);
 void change_directory(const Text& name);
-// Puts the file `from` in the place of the file `to` in one step, replacing it,
-// so that a reader finds either the old file or the new one, never part of one.
-// No file `from`: 53; `to` write-protected or access refused: 70; no such folder:
-// 76; any other failure: 75. On failure both files stay as they were.
-void rename_file(const Text& from, const Text& to);
 
 // ---------------------------------------------------------------------------
 // Clock, random numbers and waits

@@ -16,10 +16,6 @@ using namespace platform;
 namespace {
 
 const Text top_ten_file = "SCORES.DAT";
-// The new table is written beside the old one and put in its place only when it
-// is complete, so that a closed window, a killed program or a full disk leaves
-// either the old table or the new one, never half of one.
-const Text new_top_ten_file = "SCORES.NEW";
 const Text install_path_file = "C:\\VOXPATH.TXT";
 
 // The line under which a name is written. A name that holds a comma, or whose
@@ -58,7 +54,6 @@ void show_top_ten()
     Array<float, 0, 10> top_scores{};
     float table_row = 0;
     float new_rank = 0;
-    float new_table_complete = 0;
     Text player_name;
     Text table_key;
     ENTER_ROUTINE;
@@ -90,23 +85,15 @@ void show_top_ten()
         STEP(top_scores(new_rank) = score);
         STEP(top_names(new_rank) = player_name);
 
-        // A write that fails (the new file could not be made, the disk is full)
-        // spoils the new table: the test around it holds once its error has been
-        // reported, and the old table then stays in place.
-        STEP(new_table_complete = 1);
-        STEP(open_file(new_top_ten_file, FileMode::output, 1));
+        // The runtime writes the new table beside the old one and puts it in place
+        // at the close only when every write has gone through: a closed window, a
+        // killed program or a full disk leaves the old table or the new one.
+        STEP(open_file(top_ten_file, FileMode::output, 1));
         for (table_row = 1; table_row <= 10; table_row = table_row + 1) {
-            if (HOLDS((print_to_file(1, name_line(top_names(table_row)), false, true), false))) {
-                STEP(new_table_complete = 0);
-            }
-            if (HOLDS((print_to_file(1, number_to_text(top_scores(table_row)), true, true), false))) {
-                STEP(new_table_complete = 0);
-            }
+            STEP(print_to_file(1, name_line(top_names(table_row)), false, true));
+            STEP(print_to_file(1, number_to_text(top_scores(table_row)), true, true));
         }
         STEP(close_files());
-        if (HOLDS(new_table_complete == 1)) {
-            STEP(rename_file(new_top_ten_file, top_ten_file));
-        }
     }
 
     STEP(clear_screen());

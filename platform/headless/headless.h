@@ -99,7 +99,7 @@ public:
     bool call(const std::function<void()>& routine);
 
     // The game thread has stopped for good: end_program, a started program, No at a
-    // report, a request to end, a critical error.
+    // report, a request to end.
     bool ended() const;
     // The process's exit code once the game has ended (always 0, as the program
     // ends so in every way); -1 while it runs.
@@ -124,10 +124,11 @@ public:
     void request_end();
 
     // Error reports: every report shown so far, and the answer to the next ones.
+    // A critical error's box is no report: the process ends after it, as the
+    // program does, and the box is written to standard error as "caption:
+    // message", where a death test finds it.
     const std::vector<Report>& reports() const;
     void answer_reports(bool yes);
-    // The critical error boxes shown: caption and message.
-    const std::vector<std::pair<Text, Text>>& critical_errors() const;
 
     // The names that run_program was given, as given, whether or not the start
     // succeeded (it succeeds when the named file exists; nothing is really started).

@@ -64,7 +64,6 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
 
     std::vector<Report> reports;
     std::atomic<bool> answer_yes{true};
-    std::vector<std::pair<Text, Text>> critical_errors;
     std::vector<std::string> started_programs;
 
     bool shift = false;
@@ -105,9 +104,11 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
         reports.push_back({report.number, report.step_line, report.message});
         return answer_yes.load();
     }
+    // The program ends after this box, so that the test sees it only on standard
+    // error: its caption and its message on one line.
     void show_critical(const Text& caption, const Text& message) override
     {
-        critical_errors.emplace_back(caption, message);
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
     }
 
     // --- the hold points, on the game thread
@@ -388,11 +389,6 @@ const std::vector<Report>& Session::reports() const
 void Session::answer_reports(bool yes)
 {
     state_->answer_yes.store(yes);
-}
-
-const std::vector<std::pair<Text, Text>>& Session::critical_errors() const
-{
-    return state_->critical_errors;
 }
 
 const std::vector<std::string>& Session::started_programs() const

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -77,12 +78,25 @@ private:
     int failure_ = 0;
 };
 
+// A regular file opened for output is not written in place: its new contents go
+// to a file of their own beside it, which close_files puts in its place in one
+// step when every write has gone through. A closed window, a killed program, a
+// full disk or No at a report thus leave the old file or the new one, never part
+// of one, and two programs writing the same file at once each put a whole file in
+// place. Devices and pipes are written as they are.
 struct OpenFile {
     int fd = -1;
     FileMode mode = FileMode::input;
-    dev_t device = 0;
+    dev_t device = 0;  // the file as it is open here
     ino_t inode = 0;
     std::unique_ptr<FileReader> reader;
+    // Output beside a regular file: the file to be replaced (empty when written in
+    // place), its identity when it existed, and the new contents' own file.
+    std::string target;
+    dev_t target_device = 0;
+    ino_t target_inode = 0;
+    std::string new_path;
+    bool write_failed = false;
 };
 
 std::map<int, OpenFile> open_files;
@@ -161,7 +175,10 @@ bool write_all(int fd, const std::string& bytes, int& error_code)
 bool is_open_here(const struct stat& status)
 {
     for (const auto& [number, file] : open_files) {
-        if (file.device == status.st_dev && file.inode == status.st_ino) {
+        const bool same = file.device == status.st_dev && file.inode == status.st_ino;
+        const bool replaced = !file.target.empty() && file.target_device == status.st_dev &&
+                              file.target_inode == status.st_ino;
+        if (same || replaced) {
             return true;
         }
     }
@@ -182,25 +199,105 @@ std::string wildcard_pattern(const std::string& name)
     return pattern;
 }
 
-// The new file's bytes on the disk before its name takes the old one's place:
-// a power cut must not leave the name on a file that was never written.
-bool flush_to_disk(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool flushed = fsync(fd) == 0;
-    close(fd);
-    return flushed;
-}
-
 void flush_folder(const std::string& folder)
 {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
+    }
+}
+
+// Opens `path` for output beside it (see OpenFile): checks that the file may be
+// written, before anything is written, and makes the new contents' file. Gives 0
+// or the error number.
+int open_beside(const std::string& path, OpenFile& file)
+{
+    file.target = path;
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+        // Write protection, the immutable flag, a read-only file system, a
+        // program that runs from the file: what would refuse writing in place
+        // refuses the rewrite, and the file stays untouched.
+        const int check = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (check < 0) {
+            return error_of_open(errno, path);
+        }
+        close(check);
+        // Through a symbolic link the file it names is replaced, not the link.
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            file.target = real;
+            std::free(real);
+        }
+        file.target_device = status.st_dev;
+        file.target_inode = status.st_ino;
+    }
+    // A name of this program's own, made afresh: a file that an earlier program
+    // left behind, or that someone else put there, is passed over. The new file
+    // gets the permissions that open gives a new file, until close_files gives it
+    // those of the file that it replaces.
+    const std::string stem = file.target + "." + std::to_string(getpid()) + "-";
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string candidate = stem + std::to_string(attempt);
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.fd = fd;
+            file.new_path = std::move(candidate);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return error_of_open(errno, path);
+        }
+    }
+    return ERROR_ACCESS;
+}
+
+// Puts the new contents in the place of the file that they replace, with that
+// file's permission bits and, where this program may give them, its owner and
+// group; flushed to the disk first, so that a power cut cannot leave the name on
+// a file that was never written. Gives 0 or the error number; on failure the old
+// file stays and the new one is removed.
+int put_in_place(OpenFile& file)
+{
+    int failure = 0;
+    struct stat replaced {};
+    struct stat written {};
+    if (stat(file.target.c_str(), &replaced) == 0 && fstat(file.fd, &written) == 0) {
+        if (replaced.st_uid != written.st_uid || replaced.st_gid != written.st_gid) {
+            if (fchown(file.fd, replaced.st_uid, replaced.st_gid) != 0) {
+                [[maybe_unused]] const int group_only = fchown(file.fd, static_cast<uid_t>(-1), replaced.st_gid);
+            }
+        }
+        if (fchmod(file.fd, replaced.st_mode & 07777) != 0) {
+            failure = errno;
+        }
+    }
+    if (failure == 0 && fsync(file.fd) != 0) {
+        failure = errno;
+    }
+    close(file.fd);
+    file.fd = -1;
+    if (failure == 0 && rename(file.new_path.c_str(), file.target.c_str()) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        unlink(file.new_path.c_str());
+        return error_of_access(failure);
+    }
+    flush_folder(folder_of(file.target));
+    return 0;
+}
+
+// Closes a file without putting anything in place: the new contents of a rewrite
+// are removed and the old file stays.
+void discard(OpenFile& file)
+{
+    if (file.fd >= 0) {
+        close(file.fd);
+        file.fd = -1;
+    }
+    if (!file.new_path.empty()) {
+        unlink(file.new_path.c_str());
     }
 }
 
@@ -248,7 +345,7 @@ int host_path(const Text& name, std::string& path)
 void close_all_files()
 {
     for (auto& [number, file] : open_files) {
-        close(file.fd);
+        discard(file);
     }
     open_files.clear();
 }
@@ -284,35 +381,57 @@ void open_file(const Text& name, FileMode mode, int file_number)
         raise_error(ERROR_BAD_FILE_NAME);
         return;
     }
-    const int flags = mode == FileMode::input ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    const int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        raise_error(error_of_open(errno, path));
-        return;
-    }
+    OpenFile file;
+    file.mode = mode;
     struct stat status {};
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(fd);
+    const bool regular_or_new = stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+    if (mode == FileMode::output && regular_or_new) {
+        if (const int error = open_beside(path, file); error != 0) {
+            discard(file);
+            raise_error(error);
+            return;
+        }
+    } else {
+        const int flags = mode == FileMode::input ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        file.fd = open(path.c_str(), flags, 0666);
+        if (file.fd < 0) {
+            raise_error(error_of_open(errno, path));
+            return;
+        }
+    }
+    if (fstat(file.fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        discard(file);
         raise_error(ERROR_PERMISSION_DENIED);
         return;
     }
-    OpenFile file;
-    file.fd = fd;
-    file.mode = mode;
     file.device = status.st_dev;
     file.inode = status.st_ino;
     if (mode == FileMode::input) {
-        file.reader = std::make_unique<FileReader>(fd);
+        file.reader = std::make_unique<FileReader>(file.fd);
     }
     open_files.emplace(file_number, std::move(file));
 }
 
+// The game's close: a rewrite whose every write went through is put in place, in
+// the order of the file numbers; any other is discarded. A rewrite that cannot be
+// put in place keeps the old file and is reported.
 void close_files()
 {
     if (error_pending()) {
         return;
     }
-    internal::close_all_files();
+    int first_error = 0;
+    for (auto& [number, file] : open_files) {
+        if (file.new_path.empty() || file.write_failed) {
+            discard(file);
+        } else if (const int error = put_in_place(file); error != 0 && first_error == 0) {
+            first_error = error;
+        }
+    }
+    open_files.clear();
+    if (first_error != 0) {
+        raise_error(first_error);
+    }
 }
 
 void print_to_file(int file_number, const Text& text, bool blank, bool line_end)
@@ -335,6 +454,7 @@ void print_to_file(int file_number, const Text& text, bool blank, bool line_end)
     }
     int error_code = 0;
     if (!write_all(file->fd, bytes, error_code)) {
+        file->write_failed = true;
         raise_error(error_of_access(error_code));
     }
 }
@@ -461,58 +581,6 @@ void change_directory(const Text& name)
     if (internal::host_path(name, path) != 0 || chdir(path.c_str()) != 0) {
         raise_error(ERROR_PATH_NOT_FOUND);
     }
-}
-
-// Puts one file in the place of another in a single step, so that a table
-// rewritten beside the old one replaces it whole or not at all.
-void rename_file(const Text& from, const Text& to)
-{
-    if (error_pending()) {
-        return;
-    }
-    std::string from_path;
-    std::string to_path;
-    if (const int error = internal::host_path(from, from_path); error != 0) {
-        raise_error(error);
-        return;
-    }
-    if (const int error = internal::host_path(to, to_path); error != 0) {
-        raise_error(error);
-        return;
-    }
-    struct stat status {};
-    if (stat(from_path.c_str(), &status) != 0) {
-        raise_error(errno == ENOENT && is_folder(folder_of(from_path)) ? ERROR_FILE_NOT_FOUND
-                                                                       : ERROR_PATH_NOT_FOUND);
-        return;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        raise_error(ERROR_ACCESS);
-        return;
-    }
-    if (!flush_to_disk(from_path)) {
-        raise_error(ERROR_ACCESS);
-        return;
-    }
-    if (rename(from_path.c_str(), to_path.c_str()) != 0) {
-        switch (errno) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EBUSY:
-            raise_error(ERROR_PERMISSION_DENIED);
-            break;
-        case ENOENT:
-        case ENOTDIR:
-            raise_error(ERROR_PATH_NOT_FOUND);
-            break;
-        default:
-            raise_error(ERROR_ACCESS);
-            break;
-        }
-        return;
-    }
-    flush_folder(folder_of(to_path));
 }
 
 }  // namespace platform

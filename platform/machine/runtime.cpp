@@ -1,18 +1,23 @@
 // The game thread: how it starts, how it stops for good, and what the runtime
-// does when it has stopped.
+// does when it has stopped; and the critical errors, which end the program.
 //
 // The game runs on a thread of its own. It stops at a request to end (the window
-// closed), at end_program, at a started program, at No in an error report and
-// after a critical error's box: the stop unwinds the thread to its top, where
-// every open file is closed. The process then ends with exit code 0.
+// closed), at end_program, at a started program and at No in an error report:
+// the stop unwinds the thread to its top, where every open file is closed, and
+// the process then ends with exit code 0. A critical error (memory exhausted, a
+// division by zero, the game thread's stack overflowed) shows its box and ends
+// the process at once, from where it arose, with exit code 0.
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <csetjmp>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string>
@@ -43,62 +48,142 @@ std::thread game_thread;
 
 Text arguments_line;
 
-// An integer division by zero on the game thread arrives as SIGFPE; the handler
-// goes back to the top of the thread, which shows the critical error's box.
-sigjmp_buf arithmetic_fault_jump;
-thread_local volatile std::sig_atomic_t arithmetic_fault_armed = 0;
+// The processor's faults on the game thread. An integer division by zero arrives
+// as SIGFPE; a stack overflow as SIGSEGV at the guard page below the thread's
+// stack, where no handler could run, so the handler runs on a stack of its own.
+// Each is a critical error. The handler does only what is safe in the middle of
+// any step (the game thread may hold any lock there): it hands the error to a
+// thread that waits for it, and the game thread waits while that thread shows
+// the box and ends the program. Any other fault, or one on another thread, takes
+// the action that it would have taken without this handler.
+constexpr std::size_t fault_stack_bytes = 64 * 1024;
+alignas(16) unsigned char fault_stack[fault_stack_bytes];
 
-extern "C" void on_arithmetic_fault(int signal_number)
+// The game thread's stack: its lowest address in use and the size of the guard
+// below it, where an overflowing stack meets unmapped memory.
+std::atomic<std::uintptr_t> game_stack_low{0};
+std::atomic<std::size_t> game_stack_guard{0};
+
+struct sigaction action_before_fpe {};
+struct sigaction action_before_segv {};
+std::once_flag fault_handler_installed;
+
+// The handler writes one byte, the signal's number, for the reporting thread.
+int fault_pipe[2] = {-1, -1};
+
+bool is_stack_overflow(const void* fault_address)
 {
-    if (arithmetic_fault_armed != 0) {
-        arithmetic_fault_armed = 0;
-        siglongjmp(arithmetic_fault_jump, 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
+    const std::uintptr_t low = game_stack_low.load();
+    return low != 0 && address < low && low - address <= game_stack_guard.load();
+}
+
+extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void*)
+{
+    const bool from_processor = info->si_code > 0;  // not sent by kill or raise
+    const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr);
+    if (from_processor && the_games && internal::on_game_thread()) {
+        const auto number = static_cast<unsigned char>(signal_number);
+        if (write(fault_pipe[1], &number, 1) == 1) {
+            for (;;) {
+                pause();  // the program ends from the reporting thread
+            }
+        }
     }
-    // Not the game's fault: the default action ends the process.
-    std::signal(signal_number, SIG_DFL);
-}
-
-void install_arithmetic_fault_handler()
-{
-    struct sigaction action {};
-    action.sa_handler = on_arithmetic_fault;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    sigaction(SIGFPE, &action, nullptr);
-}
-
-void stop_quietly(void (*show)())
-{
-    try {
-        show();
-    } catch (const GameStop&) {
+    // Not the game's fault: the action from before this handler takes it, when the
+    // faulting instruction runs again on return (or, for a sent signal, at once).
+    sigaction(signal_number, signal_number == SIGFPE ? &action_before_fpe : &action_before_segv, nullptr);
+    if (!from_processor) {
+        raise(signal_number);
     }
 }
+
+void report_faults()
+{
+    unsigned char number = 0;
+    ssize_t count = 0;
+    do {
+        count = read(fault_pipe[0], &number, 1);
+    } while (count < 0 && errno == EINTR);
+    if (count == 1) {
+        internal::critical_error("Critical Error", number == SIGFPE ? "Division by zero" : "Out of stack space");
+    }
+}
+
+void install_fault_handler()
+{
+    std::call_once(fault_handler_installed, [] {
+        if (pipe2(fault_pipe, O_CLOEXEC) != 0) {
+            return;  // the faults then take their own course
+        }
+        std::thread(report_faults).detach();
+        struct sigaction action {};
+        action.sa_sigaction = on_processor_fault;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigaction(SIGFPE, &action, &action_before_fpe);
+        sigaction(SIGSEGV, &action, &action_before_segv);
+    });
+}
+
+// For the life of the game thread: its stack's bounds for the handler, and the
+// handler's own stack (the one that was in force comes back at the end, for the
+// tools that look after their own).
+class FaultStack {
+public:
+    FaultStack()
+    {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* low = nullptr;
+            std::size_t size = 0;
+            std::size_t guard = 0;
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_getguardsize(&attributes, &guard);
+            pthread_attr_destroy(&attributes);
+            game_stack_guard.store(guard);
+            game_stack_low.store(reinterpret_cast<std::uintptr_t>(low));
+        }
+        stack_t alternate {};
+        alternate.ss_sp = fault_stack;
+        alternate.ss_size = sizeof fault_stack;
+        installed_ = sigaltstack(&alternate, &before_) == 0;
+    }
+    ~FaultStack()
+    {
+        if (installed_) {
+            sigaltstack(&before_, nullptr);
+        }
+        game_stack_low.store(0);
+    }
+    FaultStack(const FaultStack&) = delete;
+    FaultStack& operator=(const FaultStack&) = delete;
+
+private:
+    stack_t before_ {};
+    bool installed_ = false;
+};
 
 void run_guarded(std::function<void()>& routine)
 {
-    if (sigsetjmp(arithmetic_fault_jump, 1) != 0) {
-        stop_quietly([] { internal::critical_error("Critical Error", "Division by zero"); });
-        return;
-    }
-    arithmetic_fault_armed = 1;
     try {
         routine();
         // The game's main routine never returns; when a routine does, the program ends.
         runtime::request_end();
     } catch (const GameStop&) {
     } catch (const std::bad_alloc&) {
-        arithmetic_fault_armed = 0;
-        stop_quietly([] { internal::critical_error("Critical Error #1", "Out of memory"); });
+        internal::critical_error("Critical Error #1", "Out of memory");
     }
-    arithmetic_fault_armed = 0;
 }
 
 void game_thread_main(std::function<void()> routine)
 {
     game_thread_id.store(std::this_thread::get_id());
-    internal::reached(internal::HoldPoint::thread_start);
-    run_guarded(routine);
+    {
+        const FaultStack fault_stack_in_force;
+        internal::reached(internal::HoldPoint::thread_start);
+        run_guarded(routine);
+    }
     internal::close_all_files();
     stopped.store(true);
     internal::reached(internal::HoldPoint::stopped);
@@ -119,7 +204,7 @@ namespace internal {
 void start_game_thread(std::function<void()> routine)
 {
     join_game_thread();
-    install_arithmetic_fault_handler();
+    install_fault_handler();
     stopped.store(false);
     std::lock_guard lock(thread_mutex);
     game_thread = std::thread(game_thread_main, std::move(routine));
@@ -170,11 +255,14 @@ runtime::Dialogs* dialogs()
 
 void critical_error(const Text& caption, const Text& message)
 {
+    // Nothing is unwound: the game's state is not to be trusted any more (after a
+    // fault, the game thread waits in the middle of a step). A rewrite still open
+    // is discarded, so its file keeps what it held.
     if (runtime::Dialogs* boxes = dialogs()) {
         boxes->show_critical(caption, message);
     }
-    runtime::request_end();
-    stop_game();
+    close_all_files();
+    std::_Exit(0);
 }
 
 void set_hold_observer(HoldObserver* observer)

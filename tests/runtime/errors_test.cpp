@@ -4,6 +4,12 @@
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <new>
 
 #include "platform/machine/runtime_internal.h"
@@ -27,7 +33,12 @@ public:
 
 class ErrorReport : public ::testing::Test {
 protected:
-    void SetUp() override { routines::marks.clear(); }
+    void SetUp() override
+    {
+        routines::marks.clear();
+        // Death tests start this program afresh: the headless driver runs threads.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
 };
 
 TEST_F(ErrorReport, YesGoesOnWithTheNextStepAndShowsTheLine)
@@ -166,6 +177,7 @@ TEST_F(ErrorReport, SubscriptCheck)
 TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
 {
     Session session;
+    write_bytes(session.program_folder() / "OUT.TXT", "OLD\r\n");
     session.start([] {
         STEP(platform::open_file("OUT.TXT", platform::FileMode::output, 1));
         STEP(platform::print_to_file(1, "X", false, true));
@@ -176,45 +188,163 @@ TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(routines::marks.empty());
-    // Closed: the number is free again.
+    // Closed: the number is free again. The rewrite that the stop cut short was
+    // discarded, and the file holds what it held.
     platform::open_file("OUT.TXT", platform::FileMode::input, 1);
     EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(read_bytes(session.program_folder() / "OUT.TXT"), "OLD\r\n");
+}
+
+// A death test runs its test again in a process of its own, which ends without
+// removing what it made: its session takes the program folder that this process
+// made for it, and that this process removes.
+class DeathTestFolder {
+public:
+    DeathTestFolder()
+    {
+        if (const char* handed = std::getenv(variable)) {
+            path_ = handed;
+            return;
+        }
+        char folder_template[] = "/tmp/vorpex-death-test-XXXXXX";
+        if (mkdtemp(folder_template) != nullptr) {
+            path_ = folder_template;
+            owned_ = true;
+            setenv(variable, folder_template, 1);
+        }
+    }
+    ~DeathTestFolder()
+    {
+        if (owned_) {
+            unsetenv(variable);
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    DeathTestFolder(const DeathTestFolder&) = delete;
+    DeathTestFolder& operator=(const DeathTestFolder&) = delete;
+
+    Options options() const
+    {
+        Options given;
+        given.program_folder = path_;
+        return given;
+    }
+
+private:
+    static constexpr const char* variable = "VORPEX_DEATH_TEST_FOLDER";
+    std::filesystem::path path_;
+    bool owned_ = false;
+};
+
+// A critical error ends the process at once after its box, which the headless
+// driver writes to standard error, with exit code 0. Nothing after the failing
+// step runs, and nothing else is said on standard error.
+void run_on_the_game_thread(const DeathTestFolder& folder, void (*routine)())
+{
+    Session session(folder.options());
+    session.start(routine);
+    session.run_until_end();
+    std::fprintf(stderr, "the game thread ended; marks: %zu\n", routines::marks.size());
 }
 
 TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
 {
-    Session session;
-    session.start(routines::divide_by_zero);
-    session.run_until_end();
-    EXPECT_TRUE(session.ended());
-    EXPECT_EQ(session.exit_code(), 0);
-    ASSERT_EQ(session.critical_errors().size(), 1u);
-    EXPECT_EQ(session.critical_errors()[0], std::make_pair(Text("Critical Error"), Text("Division by zero")));
-    EXPECT_TRUE(routines::marks.empty());
-    EXPECT_TRUE(session.reports().empty());
+    const DeathTestFolder folder;
+    EXPECT_EXIT(run_on_the_game_thread(folder, routines::divide_by_zero), ::testing::ExitedWithCode(0),
+                "^Critical Error: Division by zero\n$");
+}
+
+TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
+{
+    const DeathTestFolder folder;
+    EXPECT_EXIT(run_on_the_game_thread(folder, routines::recurse_without_end), ::testing::ExitedWithCode(0),
+                "^Critical Error: Out of stack space\n$");
 }
 
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
 {
-    Session session;
-    session.start([] {
-        STEP(throw std::bad_alloc());
-        STEP(routines::marks.push_back(1));
-    });
-    session.run_until_end();
-    EXPECT_TRUE(session.ended());
-    ASSERT_EQ(session.critical_errors().size(), 1u);
-    EXPECT_EQ(session.critical_errors()[0], std::make_pair(Text("Critical Error #1"), Text("Out of memory")));
-    EXPECT_TRUE(routines::marks.empty());
+    const DeathTestFolder folder;
+    EXPECT_EXIT(run_on_the_game_thread(folder, [] {
+                    STEP(throw std::bad_alloc());
+                    STEP(routines::marks.push_back(1));
+                }),
+                ::testing::ExitedWithCode(0), "^Critical Error #1: Out of memory\n$");
 }
 
 TEST_F(ErrorReport, RaisedCriticalNumbersEndTheProgram)
 {
-    Session session;
-    EXPECT_FALSE(session.call([] { platform::raise_error(11); }));
-    EXPECT_TRUE(session.ended());
-    ASSERT_EQ(session.critical_errors().size(), 1u);
-    EXPECT_EQ(session.critical_errors()[0].second, "Division by zero");
+    const struct {
+        int number;
+        const char* box;
+    } cases[] = {
+        {7, "^Critical Error #1: Out of memory\n$"},
+        {11, "^Critical Error: Division by zero\n$"},
+        {28, "^Critical Error: Out of stack space\n$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        static int number = 0;
+        number = c.number;
+        const DeathTestFolder folder;
+        EXPECT_EXIT(
+            {
+                Session session(folder.options());
+                session.call([] { platform::raise_error(number); });
+                std::fprintf(stderr, "went on\n");
+            },
+            ::testing::ExitedWithCode(0), c.box);
+    }
+}
+
+TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
+{
+    const DeathTestFolder death_test_folder;
+    Session session(death_test_folder.options());
+    const auto folder = session.program_folder();
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    EXPECT_EXIT(
+        {
+            session.start([] {
+                STEP(platform::open_file("SCORES.DAT", platform::FileMode::output, 1));
+                STEP(platform::print_to_file(1, "new", false, true));
+                routines::divide_by_zero();
+            });
+            session.run_until_end();
+        },
+        ::testing::ExitedWithCode(0), "Division by zero");
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+// A fault that is not the game's division or stack overflow, or that reaches
+// another thread, takes its own course: the program does not end as after a
+// critical error's box.
+TEST_F(ErrorReport, OtherFaultsAreNoCriticalErrors)
+{
+    const struct {
+        const char* label;
+        void (*routine)();
+    } cases[] = {
+        {"a write through a null pointer", routines::write_through_null},
+        {"SIGSEGV sent, not raised by the processor", routines::send_segmentation_fault},
+        {"SIGFPE sent, not raised by the processor", routines::send_arithmetic_fault},
+    };
+    const auto not_as_after_a_box = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DeathTestFolder folder;
+        EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), not_as_after_a_box, "");
+    }
+    const DeathTestFolder folder;
+    EXPECT_EXIT(
+        {
+            Session session(folder.options());
+            session.start(routines::frame_loop);
+            session.run_frames(1);
+            routines::divide_by_zero();  // on this thread, beside the game thread
+        },
+        not_as_after_a_box, "");
 }
 
 }  // namespace

@@ -3,9 +3,19 @@
 #include "tests/runtime/runtime_fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -29,6 +39,95 @@ bool set_immutable(const std::filesystem::path& path, bool immutable)
     close(fd);
     return done;
 }
+
+// The names in a folder, sorted: what a rewrite leaves beside its file.
+std::vector<std::string> folder_names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes each text as a line of file 1 opened for output, and closes it.
+void rewrite(const Text& name, const std::vector<Text>& lines)
+{
+    platform::open_file(name, FileMode::output, 1);
+    for (const Text& line : lines) {
+        platform::print_to_file(1, line, false, true);
+    }
+    platform::close_files();
+}
+
+// A process of its own that runs `body` with the runtime as this process holds
+// it, and takes its turns from the test: `body` waits for a go with take_turn()
+// and says it is done with pass_turn(). It ends with exit code 0 when no error
+// waits for its report.
+class Writer {
+public:
+    explicit Writer(const std::function<void(Writer&)>& body)
+    {
+        if (pipe(to_child_) != 0 || pipe(from_child_) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            body(*this);
+            _exit(platform::error_pending() ? 1 : 0);
+        }
+    }
+    ~Writer()
+    {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) {
+            close(fd);
+        }
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // In the writer.
+    void take_turn()
+    {
+        char go = 0;
+        if (read(to_child_[0], &go, 1) != 1) {
+            _exit(2);
+        }
+    }
+    void pass_turn() { [[maybe_unused]] const auto said = write(from_child_[1], "d", 1); }
+
+    // In the test: lets the writer go on until it passes the turn back.
+    bool run_until_turn()
+    {
+        char done = 0;
+        return write(to_child_[1], "g", 1) == 1 && read(from_child_[0], &done, 1) == 1;
+    }
+    // Waits for the writer's end; its exit code, or -1 when a signal ended it.
+    int wait_for_end()
+    {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void kill_now()
+    {
+        kill(pid_, SIGKILL);
+        wait_for_end();
+    }
+
+private:
+    int to_child_[2] = {-1, -1};
+    int from_child_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
 
 class Files : public ::testing::Test {
 protected:
@@ -130,6 +229,228 @@ TEST_F(Files, PermissionBitsProtectAFileFromAnyoneButRoot)
     EXPECT_EQ(open_error("RO.DAT", FileMode::output), 70);
 }
 
+TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
+{
+    const bool root = geteuid() == 0;
+    const passwd* nobody = getpwnam("nobody");
+    const group* nogroup = getgrnam("nogroup");
+    const struct {
+        mode_t mode;
+        bool needs_root;  // only root writes through the mode bits
+    } cases[] = {{0640, false}, {0600, false}, {0604, false}, {0444, true}, {0400, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        if (c.needs_root && !root) {
+            continue;
+        }
+        const auto path = folder / "OLD.DAT";
+        write_bytes(path, "old\r\n");
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        uid_t owner = geteuid();
+        gid_t owner_group = getegid();
+        if (root && nobody != nullptr && nogroup != nullptr) {
+            owner = nobody->pw_uid;
+            owner_group = nogroup->gr_gid;
+            ASSERT_EQ(chown(path.c_str(), owner, owner_group), 0);
+        }
+        rewrite("OLD.DAT", {"new"});
+        EXPECT_EQ(take_error(session), 0);
+        EXPECT_EQ(read_bytes(path), "new\r\n");
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(status.st_uid, owner);
+        EXPECT_EQ(status.st_gid, owner_group);
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"OLD.DAT"});
+    }
+}
+
+TEST_F(Files, ANewFileGetsTheModeThatTheMaskLeaves)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        SCOPED_TRACE(std::to_string(mask));
+        const mode_t before = umask(mask);
+        rewrite("NEW.DAT", {"new"});
+        umask(before);
+        EXPECT_EQ(take_error(session), 0);
+        struct stat status {};
+        ASSERT_EQ(stat((folder / "NEW.DAT").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+        std::filesystem::remove(folder / "NEW.DAT");
+    }
+}
+
+TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    // The names that a rewrite of this process tries first, taken by a file that
+    // nobody may write and by a folder, as a program killed with the same process
+    // number could have left them; and the name that older builds wrote beside it.
+    const std::string own = "SCORES.DAT." + std::to_string(getpid()) + "-";
+    write_bytes(folder / (own + "1"), "stale");
+    std::filesystem::permissions(folder / (own + "1"), std::filesystem::perms::owner_read);
+    const bool immutable = set_immutable(folder / (own + "1"), true);
+    std::filesystem::create_directory(folder / (own + "2"));
+    write_bytes(folder / "SCORES.NEW", "foreign");
+    const std::vector<std::string> names_before = folder_names(folder);
+
+    rewrite("SCORES.DAT", {"new"});
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "new\r\n");
+    EXPECT_EQ(folder_names(folder), names_before);
+    EXPECT_EQ(read_bytes(folder / (own + "1")), "stale");
+    EXPECT_EQ(read_bytes(folder / "SCORES.NEW"), "foreign");
+    if (immutable) {
+        set_immutable(folder / (own + "1"), false);
+    }
+}
+
+TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    Writer killed([](Writer& self) {
+        platform::open_file("SCORES.DAT", FileMode::output, 1);
+        platform::print_to_file(1, "half", false, true);
+        self.pass_turn();
+        pause();
+    });
+    ASSERT_TRUE(killed.run_until_turn());
+    killed.kill_now();
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    // What the killed program was writing stays beside the file, under its own name.
+    const std::vector<std::string> names_after_kill = folder_names(folder);
+    ASSERT_EQ(names_after_kill.size(), 2u);
+
+    rewrite("SCORES.DAT", {"new"});
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "new\r\n");
+    EXPECT_EQ(folder_names(folder), names_after_kill);
+}
+
+TEST_F(Files, TwoProgramsRewritingOneFileAtOnceEachPutAWholeFileInPlace)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    // A opens and writes half of its file; B then opens, writes and closes all of
+    // its own; A writes its second half and closes last.
+    Writer a([](Writer& self) {
+        self.take_turn();
+        platform::open_file("SCORES.DAT", FileMode::output, 1);
+        platform::print_to_file(1, "A1", false, true);
+        platform::print_to_file(1, "A2", false, true);
+        self.pass_turn();
+        self.take_turn();
+        platform::print_to_file(1, "A3", false, true);
+        platform::print_to_file(1, "A4", false, true);
+        platform::close_files();
+        self.pass_turn();
+    });
+    Writer b([](Writer& self) {
+        self.take_turn();
+        rewrite("SCORES.DAT", {"B1", "B2", "B3", "B4"});
+        self.pass_turn();
+    });
+    ASSERT_TRUE(a.run_until_turn());
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    ASSERT_TRUE(b.run_until_turn());
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "B1\r\nB2\r\nB3\r\nB4\r\n");
+    EXPECT_EQ(b.wait_for_end(), 0);
+    ASSERT_TRUE(a.run_until_turn());
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "A1\r\nA2\r\nA3\r\nA4\r\n");
+    EXPECT_EQ(a.wait_for_end(), 0);
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
+}
+
+TEST_F(Files, TwoNumbersRewritingOneFileEachPutAWholeFileInPlaceInTheirOrder)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    platform::open_file("SCORES.DAT", FileMode::output, 2);
+    platform::open_file("SCORES.DAT", FileMode::output, 1);
+    for (const char* line : {"1", "2", "3"}) {
+        platform::print_to_file(1, Text("one ") + line, false, true);
+        platform::print_to_file(2, Text("two ") + line, false, true);
+    }
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    platform::close_files();
+    EXPECT_EQ(take_error(session), 0);
+    // Number 2 is put in place after number 1.
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "two 1\r\ntwo 2\r\ntwo 3\r\n");
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
+}
+
+TEST_F(Files, AFailedWriteDiscardsTheRewriteAtTheClose)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    platform::open_file("SCORES.DAT", FileMode::output, 1);
+    platform::print_to_file(1, "new", false, true);
+    {
+        // The disk is full from here on.
+        rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit full = before;
+        full.rlim_cur = 5;
+        const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &full);
+        platform::print_to_file(1, "more", false, true);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signal_before);
+    }
+    EXPECT_EQ(take_error(session), 75);
+    platform::print_to_file(1, "after", false, true);  // room again: this one goes through
+    EXPECT_EQ(take_error(session), 0);
+    platform::close_files();
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
+}
+
+TEST_F(Files, ARewriteThatCannotBePutInPlaceIsReportedAtTheClose)
+{
+    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    platform::open_file("SCORES.DAT", FileMode::output, 1);
+    platform::print_to_file(1, "new", false, true);
+    // Meanwhile a folder has taken the file's name, and no file can replace it.
+    std::filesystem::remove(folder / "SCORES.DAT");
+    std::filesystem::create_directory(folder / "SCORES.DAT");
+    platform::close_files();
+    EXPECT_EQ(take_error(session), 75);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "SCORES.DAT"));
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
+    platform::open_file("SCORES.DAT", FileMode::input, 1);  // the number is free again
+    EXPECT_EQ(take_error(session), 70);
+}
+
+TEST_F(Files, OutputToAPipeIsWrittenInPlace)
+{
+    const auto pipe_path = folder / "OUT.PIP";
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0644), 0);
+    const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    platform::open_file("OUT.PIP", FileMode::output, 1);
+    platform::print_to_file(1, "abc", false, true);
+    EXPECT_EQ(take_error(session), 0);
+    char bytes[16] = {};
+    EXPECT_EQ(read(reader, bytes, sizeof bytes), 5);
+    EXPECT_EQ(std::string(bytes, 5), "abc\r\n");
+    platform::close_files();
+    EXPECT_EQ(take_error(session), 0);
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe_path));
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"OUT.PIP"});
+}
+
+TEST_F(Files, ThroughASymbolicLinkTheFileThatItNamesIsReplaced)
+{
+    std::filesystem::create_directory(folder / "REAL");
+    write_bytes(folder / "REAL" / "SCORES.DAT", "old\r\n");
+    std::filesystem::create_symlink("REAL/SCORES.DAT", folder / "LINK.DAT");
+    rewrite("LINK.DAT", {"new"});
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "LINK.DAT"));
+    EXPECT_EQ(read_bytes(folder / "REAL" / "SCORES.DAT"), "new\r\n");
+    EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"LINK.DAT", "REAL"}));
+    EXPECT_EQ(folder_names(folder / "REAL"), std::vector<std::string>{"SCORES.DAT"});
+}
+
 TEST_F(Files, DeleteWithWildcards)
 {
     for (const char* name : {"A.TMP", "B.TMP", "AB.TMP", "A.DAT", "[AB].TMP"}) {
@@ -191,6 +512,46 @@ TEST_F(Files, ChangeDirectory)
     for (const char* name : {"NOPE", "", "D:\\GAMES", "VORPEX\\SCORES.DAT"}) {
         platform::change_directory(name);
         EXPECT_EQ(take_error(session), 76) << name;
+    }
+}
+
+// The game thread stops with a file open for output: the old file stays, and
+// nothing of the rewrite is left beside it.
+TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
+{
+    const struct {
+        const char* label;
+        void (*routine)();
+        bool answer_yes;
+        bool close_the_window;  // the window closed while the game waits
+    } cases[] = {
+        {"end_program", [] { STEP(platform::end_program()); }, true, false},
+        {"No at a report", [] { STEP(platform::raise_error(5)); }, false, false},
+        {"the window closed", [] { STEP(platform::delay_seconds(1)); }, true, true},
+        {"a started program", [] { STEP(platform::run_program("VORPEX_KR57.EXE")); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Options options;
+        options.answer_yes = c.answer_yes;
+        Session session(options);
+        const auto folder = session.program_folder();
+        write_bytes(folder / "SCORES.DAT", "old\r\n");
+        write_bytes(folder / "VORPEX_KR57.EXE", "");
+        session.start([stop = c.routine] {
+            STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
+            STEP(platform::print_to_file(1, "new", false, true));
+            stop();
+            STEP(platform::close_files());
+        });
+        if (c.close_the_window) {
+            session.run_frames(1);
+            session.request_end();
+        }
+        session.run_until_end();
+        EXPECT_TRUE(session.ended());
+        EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "VORPEX_KR57.EXE"}));
     }
 }
 

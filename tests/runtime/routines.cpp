@@ -1,6 +1,9 @@
 // The routines of routines.h.
 #include "tests/runtime/routines.h"
 
+#include <climits>
+#include <csignal>
+
 #include "platform/arrays.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
@@ -17,6 +20,9 @@ struct Slot {
 };
 platform::Array<Slot, 1, 6> slots;
 int index_of_slot = 20;
+int recursion_depth = 0;
+// Never reached; held where the compiler cannot see it, so that it keeps the recursion.
+volatile int recursion_limit = INT_MAX;
 
 void mark(int value)
 {
@@ -96,6 +102,37 @@ __attribute__((no_sanitize("undefined"))) void divide_by_zero()
     volatile int quotient = 0;
     STEP(quotient = 100 / zero);
     STEP(mark(quotient));
+}
+
+void recurse_without_end()
+{
+    volatile char frame[1024];
+    frame[0] = 1;
+    ENTER_ROUTINE;
+    STEP(recursion_depth = recursion_depth + 1);
+    if (HOLDS(recursion_depth < recursion_limit)) {
+        STEP(recurse_without_end());
+    }
+    STEP(mark(frame[0]));
+}
+
+__attribute__((no_sanitize("undefined"))) void write_through_null()
+{
+    volatile int* volatile nowhere = nullptr;
+    STEP(*nowhere = 1);
+    STEP(mark(1));
+}
+
+void send_segmentation_fault()
+{
+    STEP(raise(SIGSEGV));
+    STEP(mark(1));
+}
+
+void send_arithmetic_fault()
+{
+    STEP(raise(SIGFPE));
+    STEP(mark(1));
 }
 
 }  // namespace routines

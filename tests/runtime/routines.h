@@ -41,4 +41,13 @@ void read_a_line();
 // Divides by a zero held in a variable.
 void divide_by_zero();
 
+// Calls itself without end, each call holding a block of its own on the stack
+// that it uses after the call returns.
+void recurse_without_end();
+
+// Writes through a null pointer; raises SIGSEGV and SIGFPE as kill would send them.
+void write_through_null();
+void send_segmentation_fault();
+void send_arithmetic_fault();
+
 }  // namespace routines

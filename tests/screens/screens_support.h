@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,10 +135,13 @@ public:
     explicit WriteProtection(fs::path path) : path_(std::move(path)), held_(set_write_protected(path_, true))
     {
     }
-    ~WriteProtection()
+    ~WriteProtection() { release(); }
+    // Takes the protection off before the end of the test.
+    void release()
     {
         if (held_) {
             set_write_protected(path_, false);
+            held_ = false;
         }
     }
     WriteProtection(const WriteProtection&) = delete;
@@ -145,6 +151,48 @@ public:
 private:
     fs::path path_;
     bool held_;
+};
+
+// The names in a folder, sorted: what a rewrite leaves beside the table.
+inline std::vector<std::string> folder_names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline fs::perms permissions_of(const fs::path& path)
+{
+    return fs::status(path).permissions();
+}
+
+// A disk that fills up after `bytes` bytes of any one file: the process's limit
+// on the size of the files that it writes, for as long as the object lives.
+// Writes past it fail (and the signal that would end the program is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_before_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_ {};
+    void (*signal_before_)(int) = SIG_DFL;
 };
 
 inline std::string shipped_table()

@@ -2,9 +2,19 @@
 // table screen, and the table file that is missing, short or cannot be written.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 #include "gameplay/game_state.h"
 #include "screens/screens.h"
@@ -125,7 +135,7 @@ TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
         session.run_until_end();
         EXPECT_TRUE(session.ended());
         EXPECT_TRUE(session.reports().empty());
-        EXPECT_FALSE(fs::exists(session.program_folder() / "SCORES.NEW"));
+        EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
     }
 }
 
@@ -342,16 +352,24 @@ TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
 {
     const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     write_file(table_path(), table);
+    const fs::perms mode = permissions_of(table_path());
     WriteProtection protection(table_path());
     if (!protection.held()) {
         GTEST_SKIP() << "no write protection on this file system";
     }
     start_table(100);
     enter_name("UUSI");
-    EXPECT_EQ(report_numbers(session), std::vector<int>{70});
+    // Refused at the open, before anything is written; then each write finds
+    // no file open.
+    std::vector<int> expected = {70};
+    expected.insert(expected.end(), 20, 52);
+    EXPECT_EQ(report_numbers(session), expected);
     EXPECT_EQ(read_file(table_path()), table);
     expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
     close_table();
+    protection.release();
+    EXPECT_EQ(permissions_of(table_path()), mode);
 }
 
 TEST_F(TopTen, AFolderThatCannotBeWrittenIsReportedAndTheTableKept)
@@ -369,36 +387,269 @@ TEST_F(TopTen, AFolderThatCannotBeWrittenIsReportedAndTheTableKept)
     EXPECT_EQ(report_numbers(session), expected);
     EXPECT_EQ(read_file(table_path()), table);
     expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
     close_table();
 }
 
-TEST_F(TopTen, AFullDiskDuringTheRewriteLeavesTheOldTable)
+TEST(TopTenTable, AFullDiskDuringTheRewriteLeavesTheOldTable)
 {
-    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-    write_file(table_path(), table);
-    // The new table goes to a device on which every write fails for want of room.
-    fs::create_symlink("/dev/full", session.program_folder() / "SCORES.NEW");
-    start_table(100);
-    enter_name("UUSI");
-    EXPECT_EQ(report_numbers(session), std::vector<int>(20, 75));
-    EXPECT_EQ(read_file(table_path()), table);
-    EXPECT_TRUE(fs::is_symlink(session.program_folder() / "SCORES.NEW"));
-    close_table();
+    const struct {
+        const char* label;
+        rlim_t room;   // bytes that the disk takes of the new table
+        int failed;    // writes that fail for want of room
+    } cases[] = {
+        {"full from the start", 0, 20},
+        {"room for the first entry alone", 13, 18},  // "UUSI" CR LF, " 100 " CR LF
+        {"room for all but the last byte", 121, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        headless::Session session;
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+        write_file(path, table);
+        score = 100;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        {
+            const FileSizeLimit disk(c.room);
+            session.type("UUSI");
+            session.tap(Key::enter);
+            session.run_until_key_wait();
+        }
+        EXPECT_EQ(report_numbers(session), std::vector<int>(static_cast<std::size_t>(c.failed), 75));
+        EXPECT_EQ(read_file(path), table);
+        expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+        EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
 }
 
 TEST_F(TopTen, EndingTheProgramAtAFailedWriteLeavesTheOldTable)
 {
     const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     write_file(table_path(), table);
-    fs::create_symlink("/dev/full", session.program_folder() / "SCORES.NEW");
     start_table(100);
     session.answer_reports(false);
-    session.type("UUSI");
-    session.tap(Key::enter);
-    session.run_until_end();
+    {
+        const FileSizeLimit disk(13);
+        session.type("UUSI");
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
     EXPECT_EQ(report_numbers(session), std::vector<int>{75});
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_EQ(read_file(table_path()), table);
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
+}
+
+// The table of a player who is not root, for whom the permission bits hold: the
+// game code runs in a copy of this test program started as the user nobody (in
+// the games group besides its own), in one folder per case that the test has
+// laid out as root.
+
+// Who owns the table: the player (nobody, group nogroup) or another user
+// (root), with the group of either, or the games group that the player is in.
+enum class Owner { player, other, other_in_games, player_in_games };
+struct PlayerCase {
+    const char* label;
+    bool players_folder;  // the folder is the player's; else root's, which the player may only read
+    Owner table_owner;
+    mode_t table_mode;
+    bool rewritten;       // the rewrite goes through
+    Owner owner_after;    // the owner as far as the player may keep it
+};
+const PlayerCase player_cases[] = {
+    {"the player's own table, read-only", true, Owner::player, 0444, false, Owner::player},
+    {"another user's table in the player's folder", true, Owner::other, 0644, false, Owner::other},
+    {"the player's table in a folder of another user", false, Owner::player, 0644, false, Owner::player},
+    {"the player's own table, writable by the player alone", true, Owner::player, 0640, true, Owner::player},
+    {"another user's table that the games group may write", true, Owner::other_in_games, 0664, true,
+     Owner::player_in_games},
+};
+const char* const player_folders_variable = "VORPEX_PLAYER_FOLDERS";
+
+std::vector<Entry> player_old_entries()
+{
+    return numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+}
+
+std::vector<Entry> player_new_entries()
+{
+    std::vector<Entry> entries = player_old_entries();
+    entries[0] = {"UUSI", " 100"};
+    return entries;
+}
+
+// The player's side, started by the test below; not run on its own.
+TEST(TopTenAsPlayer, DISABLED_RewritesTheTableAsItsPermissionsAllow)
+{
+    const char* folders = std::getenv(player_folders_variable);
+    if (folders == nullptr) {
+        GTEST_SKIP() << "runs only as the player who is not root, started by "
+                        "TopTenTable.APlayerWhoIsNotRootGetsWhatThePermissionsAllow";
+    }
+    ASSERT_NE(geteuid(), 0u);
+    for (std::size_t i = 0; i < std::size(player_cases); ++i) {
+        const PlayerCase& c = player_cases[i];
+        SCOPED_TRACE(c.label);
+        headless::Options options;
+        options.program_folder = fs::path(folders) / std::to_string(i);
+        headless::Session session(options);
+        score = 100;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        session.type("UUSI");
+        session.tap(Key::enter);
+        session.run_until_key_wait();
+        std::vector<int> expected;
+        if (!c.rewritten) {
+            expected.push_back(70);
+            expected.insert(expected.end(), 20, 52);
+        }
+        EXPECT_EQ(report_numbers(session), expected);
+        expect_table_screen(session, c.rewritten ? player_new_entries() : player_old_entries());
+        session.tap(Key::enter);
+        session.run_until_end();
+    }
+}
+
+// A sanitizer's options as the player's copy may take them: a suppressions file
+// in the build tree may lie where the player cannot read it, and the player's
+// side draws nothing that needs one.
+std::string without_suppressions(const std::string& options)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= options.size()) {
+        std::size_t end = options.find_first_of(" :", start);
+        if (end == std::string::npos) {
+            end = options.size();
+        }
+        const std::string option = options.substr(start, end - start);
+        if (!option.empty() && option.rfind("suppressions=", 0) != 0) {
+            kept += (kept.empty() ? "" : ":") + option;
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "laying out another user's files needs root; run as a player, the "
+                        "permission tests of the files run as they are";
+    }
+    const char* const setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) {
+        GTEST_SKIP() << "setpriv (util-linux) is not installed: the game cannot be run as another user";
+    }
+    // Each look-up overwrites the record of the one before.
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t player = nobody->pw_uid;
+    const group* nogroup = getgrnam("nogroup");
+    ASSERT_NE(nogroup, nullptr);
+    const gid_t player_group = nogroup->gr_gid;
+    const group* games = getgrnam("games");
+    ASSERT_NE(games, nullptr);
+    const gid_t games_group = games->gr_gid;
+    const auto uid_of = [&](Owner owner) {
+        return owner == Owner::player || owner == Owner::player_in_games ? player : 0u;
+    };
+    const auto gid_of = [&](Owner owner) {
+        switch (owner) {
+        case Owner::player: return player_group;
+        case Owner::other: return gid_t{0};
+        default: return games_group;
+        }
+    };
+
+    char base_template[] = "/tmp/vorpex-player-XXXXXX";
+    ASSERT_NE(mkdtemp(base_template), nullptr);
+    const fs::path base = base_template;
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    // A copy of this program where the player may run it, wherever the build lies.
+    const fs::path program = base / "test_program";
+    fs::copy_file("/proc/self/exe", program);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+
+    const std::string table = table_bytes(player_old_entries());
+    for (std::size_t i = 0; i < std::size(player_cases); ++i) {
+        const PlayerCase& c = player_cases[i];
+        const fs::path folder = base / std::to_string(i);
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        write_file(folder / "SCORES.DAT", table);
+        ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), c.table_mode), 0);
+        ASSERT_EQ(chown((folder / "SCORES.DAT").c_str(), uid_of(c.table_owner), gid_of(c.table_owner)), 0);
+        // A file that someone else left beside the table, which the player may not touch.
+        write_file(folder / "SCORES.NEW", "foreign");
+        ASSERT_EQ(chmod((folder / "SCORES.NEW").c_str(), 0444), 0);
+        if (c.players_folder) {
+            ASSERT_EQ(chown(folder.c_str(), player, player_group), 0);
+        }
+    }
+
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        std::string entry = *variable;
+        if (entry.rfind("TSAN_OPTIONS=", 0) == 0) {
+            entry = "TSAN_OPTIONS=" + without_suppressions(entry.substr(13));
+        }
+        environment.push_back(entry);
+    }
+    environment.push_back(std::string(player_folders_variable) + "=" + base.string());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments = {setpriv,
+                                          "--reuid=" + std::to_string(player),
+                                          "--regid=" + std::to_string(player_group),
+                                          "--groups=" + std::to_string(games_group),
+                                          "--",
+                                          program.string(),
+                                          "--gtest_also_run_disabled_tests",
+                                          "--gtest_filter=TopTenAsPlayer.*"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const fs::path output = base / "output.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, base.c_str());
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, setpriv, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string said = read_file(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+
+    for (std::size_t i = 0; i < std::size(player_cases); ++i) {
+        const PlayerCase& c = player_cases[i];
+        SCOPED_TRACE(c.label);
+        const fs::path folder = base / std::to_string(i);
+        EXPECT_EQ(read_file(folder / "SCORES.DAT"), c.rewritten ? table_bytes(player_new_entries()) : table);
+        struct stat table_status {};
+        ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &table_status), 0);
+        EXPECT_EQ(table_status.st_mode & 07777, c.table_mode);
+        EXPECT_EQ(table_status.st_uid, uid_of(c.owner_after));
+        EXPECT_EQ(table_status.st_gid, gid_of(c.owner_after));
+        EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
+        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "SCORES.NEW"}));
+    }
+    fs::remove_all(base);
 }
 
 // Names that would not read back as one field are written so that they do; the

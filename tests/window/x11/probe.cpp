@@ -10,6 +10,8 @@
 //   divide    divides by zero on the game thread, which the critical box reports
 //   restart   lists its own descriptors that a started program would inherit,
 //             then starts the program beside it that lists what it did inherit
+//   overflow  calls itself on the game thread until its stack runs out, which the
+//             critical box reports
 #include <dirent.h>
 #include <fcntl.h>
 
@@ -164,6 +166,22 @@ void start_a_program()
     STEP(run_program("window_descriptors"));
     say("not started");
     end_program();
+// Never reached; held where the compiler cannot see it, so that it keeps the recursion.
+volatile int recursion_limit = 1 << 30;
+
+int recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    const int deeper = depth < recursion_limit ? recurse(depth + 1) : 0;
+    return deeper + frame[0];
+}
+
+void overflow_the_stack()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    say("recursing");
+    say("depth " + std::to_string(recurse(0)));
 }
 
 void probe()
@@ -181,6 +199,8 @@ void probe()
         divide_by_zero();
     } else if (scene == "restart") {
         start_a_program();
+    } else if (scene == "overflow") {
+        overflow_the_stack();
     } else if (scene == "end") {
         say("ending");
         end_program();

@@ -598,19 +598,33 @@ INSTANTIATE_TEST_SUITE_P(KeysAndMouse, ErrorReportAnswer,
                                            Answer{"ClickNo", "click No", false}),
                          [](const ::testing::TestParamInfo<Answer>& answer) { return std::string(answer.param.name); });
 
-TEST_F(RealWindow, ADivisionByZeroShowsTheCriticalBoxAndEndsAfterOk)
+// The critical box over the black 320x200 screen, until OK; then the program
+// has ended with exit code 0, without going on after the fault.
+void expect_critical_box_until_ok(Probe& probe, const Text& message, const std::string& not_said)
 {
-    Probe probe("divide");
-    ASSERT_TRUE(probe.wait_for("dividing"));
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
         pixel = rgb(0, 0, 0);
     }
-    draw_box(*expected, Box{"Critical Error", {"Division by zero"}, false});
+    draw_box(*expected, Box{"Critical Error", {message}, false});
     expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
     type("key Return");
     EXPECT_EQ(probe.exit_code(), 0);
-    EXPECT_FALSE(probe.wait_for("quotient", 0ms));
+    EXPECT_FALSE(probe.wait_for(not_said, 0ms));
+}
+
+TEST_F(RealWindow, ADivisionByZeroShowsTheCriticalBoxAndEndsAfterOk)
+{
+    Probe probe("divide");
+    ASSERT_TRUE(probe.wait_for("dividing"));
+    expect_critical_box_until_ok(probe, "Division by zero", "quotient");
+}
+
+TEST_F(RealWindow, AStackOverflowShowsTheCriticalBoxAndEndsAfterOk)
+{
+    Probe probe("overflow");
+    ASSERT_TRUE(probe.wait_for("recursing"));
+    expect_critical_box_until_ok(probe, "Out of stack space", "depth");
 }
 
 TEST_F(RealWindow, WithoutAnAudioDeviceTheProgramRunsAndSaysSoOnce)
