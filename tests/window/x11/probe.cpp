@@ -166,6 +166,8 @@ void start_a_program()
     STEP(run_program("window_descriptors"));
     say("not started");
     end_program();
+}
+
 // Never reached; held where the compiler cannot see it, so that it keeps the recursion.
 volatile int recursion_limit = 1 << 30;
 
