@@ -1,10 +1,12 @@
 // The car: its points from centre and heading, its drawing and its erasing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
@@ -200,6 +202,78 @@ TEST(CarDrawing, EraseCarPutsTheFieldBack)
     erase_car();
     EXPECT_EQ(pixels_by_colour(session), before);
     EXPECT_FALSE(platform::error_pending());
+}
+
+// Every pixel of the screen tells its place.
+void paint_places()
+{
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            platform::set_pixel(static_cast<float>(x), static_cast<float>(y), (x * 7 + y * 13) & 255);
+        }
+    }
+}
+
+std::vector<std::uint8_t> screen_pixels(const Session& session)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            pixels.push_back(session.pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+// The wall bounds keep the centre within columns 17 to 295 and rows 14 to 173.
+TEST(CarBox, IsTheScreenBoxAroundTheCentreAndAtColumn17ItsPartOnTheScreen)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    paint_places();
+    for (const std::int16_t y : {14, 100, 173}) {
+        for (std::int16_t x = 17; x <= 295; ++x) {
+            car = CarPosition{x, y, 0};
+            save_car_background();
+            // Column -1 lies off the screen: at the left wall the box begins at column 0.
+            const int left = x == 17 ? 0 : x - 18;
+            const int width = x + 18 - left + 1;
+            std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(width * 8),
+                                                  static_cast<std::uint8_t>(width * 8 >> 8), 29, 0};
+            for (int row = y - 14; row <= y + 14; ++row) {
+                for (int column = left; column <= x + 18; ++column) {
+                    expected.push_back(session.pixel(column, row));
+                }
+            }
+            const auto bytes = car_background.bytes();
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()))
+                << "centre (" << x << ", " << y << ")";
+            ASSERT_FALSE(platform::error_pending()) << "centre (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST(CarBox, AtColumn17TheCarIsErasedWithoutATrace)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    paint_places();
+    const std::vector<std::uint8_t> field = screen_pixels(session);
+    // Nose to the wall (corner 1 on column 0, its headlight beyond it), along it, and away from it.
+    for (const float car_heading : {3.14159274f, 1.8664f, 2.5f, 0.2f}) {
+        place_car(17, 100, car_heading);
+        compute_car_points();
+        save_car_background();
+        draw_car();
+        EXPECT_NE(screen_pixels(session), field) << car_heading;
+        erase_car();
+        EXPECT_TRUE(screen_pixels(session) == field) << car_heading;
+        // A turn and a step in one frame put the same box back twice.
+        erase_car();
+        EXPECT_TRUE(screen_pixels(session) == field) << car_heading;
+        EXPECT_FALSE(platform::error_pending()) << car_heading;
+    }
 }
 
 TEST(CarDrawing, AtSomeHeadingsTheStepPixelShowsBrownInTheCabin)
