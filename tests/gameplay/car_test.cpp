@@ -11,6 +11,7 @@
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 
@@ -291,6 +292,72 @@ TEST(CarDrawing, AtSomeHeadingsTheStepPixelShowsBrownInTheCabin)
     // It lies on the cabin's lower edge: blue above it and to its left.
     EXPECT_EQ(session.pixel(151, 102), 1);
     EXPECT_EQ(session.pixel(150, 103), 1);
+    EXPECT_EQ(session.pixel(150, 100), 1);
+}
+
+// The reads of the display status port while a routine runs, each with the value
+// read and the pixels that the test looks at, at that moment.
+class RetraceReads {
+public:
+    struct Read {
+        int value;
+        std::vector<std::uint8_t> pixels;
+    };
+
+    RetraceReads(const Session& session, std::vector<std::pair<int, int>> watched)
+        : session_(session), watched_(std::move(watched))
+    {
+        platform::internal::watch_port_reads(on_read, this);
+    }
+    ~RetraceReads() { platform::internal::watch_port_reads(nullptr, nullptr); }
+    RetraceReads(const RetraceReads&) = delete;
+    RetraceReads& operator=(const RetraceReads&) = delete;
+
+    const std::vector<Read>& reads() const { return reads_; }
+
+private:
+    static void on_read(int port, int value, void* context)
+    {
+        auto& self = *static_cast<RetraceReads*>(context);
+        if (port != platform::PORT_DISPLAY_STATUS) {
+            return;
+        }
+        Read read{value, {}};
+        for (const auto& [x, y] : self.watched_) {
+            read.pixels.push_back(self.session_.pixel(x, y));
+        }
+        self.reads_.push_back(std::move(read));
+    }
+
+    const Session& session_;
+    std::vector<std::pair<int, int>> watched_;
+    std::vector<Read> reads_;
+};
+
+TEST(CarDrawing, WaitsForTheRetraceAfterTheCabinFillAndBeforeTheStepPixel)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    // Here the step pixel (151, 103) falls inside the blue cabin, so it shows when it is drawn.
+    place_car(150, 100, static_cast<float>(std::acos(0.0)));
+    compute_car_points();
+    save_car_background();
+    // The centre is brown after the body fill and blue after the cabin fill.
+    RetraceReads watch(session, {{151, 103}, {150, 100}});
+    draw_car();
+
+    ASSERT_FALSE(watch.reads().empty()) << "no wait for the retrace";
+    // The wait ends at the first read that finds the retrace.
+    EXPECT_EQ(watch.reads().back().value, 8);
+    for (std::size_t i = 0; i + 1 < watch.reads().size(); ++i) {
+        EXPECT_EQ(watch.reads()[i].value, 0) << "read " << i;
+    }
+    for (const auto& read : watch.reads()) {
+        EXPECT_EQ(read.pixels[0], 1) << "the step pixel is drawn before the wait";
+        EXPECT_EQ(read.pixels[1], 1) << "the cabin is not yet filled";
+    }
+    EXPECT_EQ(session.pixel(151, 103), 6);
     EXPECT_EQ(session.pixel(150, 100), 1);
 }
 

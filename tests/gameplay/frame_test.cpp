@@ -7,6 +7,7 @@
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -178,6 +179,35 @@ TEST(FrameErase, AStandingCarTurnedBackShowsTheFirstCarExactly)
     }
     EXPECT_EQ(drawn, 378);
     EXPECT_EQ(car_pixels_outside_its_box(session), 0);
+}
+
+// The values read from the display status port.
+std::vector<int>* retrace_reads = nullptr;
+void on_port_read(int port, int value, void*)
+{
+    if (port == platform::PORT_DISPLAY_STATUS) {
+        retrace_reads->push_back(value);
+    }
+}
+
+TEST(FrameTiming, EveryFrameWaitsTwentyMillisecondsAndFindsTheRetraceAtOnce)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    session.tap(Key::up);
+    session.run_frames(1);
+    std::vector<int> reads;
+    retrace_reads = &reads;
+    platform::internal::watch_port_reads(on_port_read, nullptr);
+    const std::int64_t before = session.elapsed_ms();
+    session.run_frames(10);
+    platform::internal::watch_port_reads(nullptr, nullptr);
+    // On the virtual clock a frame lasts its wait of 0.02 s and nothing more: the
+    // display raises its retrace during the wait, so the car's wait for it ends
+    // at its first read.
+    EXPECT_EQ(session.elapsed_ms() - before, 10 * 20);
+    EXPECT_EQ(reads, std::vector<int>(10, 8));
+    EXPECT_GT(car.x, 140);
 }
 
 TEST(FrameStanding, APoliceCreatureWalkingOverAStandingCarHitsNothing)
