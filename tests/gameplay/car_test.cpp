@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "car_points_cases.h"
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
@@ -67,6 +69,29 @@ TEST(CarPoints, AtTheStartHeadingFromTheStartCentre)
     compute_car_points();
     EXPECT_EQ(step_x, first_step_x);
     EXPECT_EQ(cabin4_y, first_cabin4_y);
+}
+
+// Exactly, bit for bit: a rounding anywhere else, or an offset held as a single,
+// changes about one stored point in a hundred by a unit in its last place.
+TEST(CarPoints, AreStoredBitForBitAsTheRulesOfNumbersGiveThem)
+{
+    Session session;
+    platform::set_extended_precision();
+    const float* const outputs[18] = {&step_x,    &step_y,    &corner1_x, &corner1_y, &corner2_x, &corner2_y,
+                                      &corner3_x, &corner3_y, &corner4_x, &corner4_y, &cabin1_x,  &cabin1_y,
+                                      &cabin2_x,  &cabin2_y,  &cabin3_x,  &cabin3_y,  &cabin4_x,  &cabin4_y};
+    const char* const names[18] = {"step_x",    "step_y",    "corner1_x", "corner1_y", "corner2_x", "corner2_y",
+                                   "corner3_x", "corner3_y", "corner4_x", "corner4_y", "cabin1_x",  "cabin1_y",
+                                   "cabin2_x",  "cabin2_y",  "cabin3_x",  "cabin3_y",  "cabin4_x",  "cabin4_y"};
+    for (const CarPointsCase& c : car_points_cases) {
+        place_car(c.x, c.y, c.heading);
+        compute_car_points();
+        for (int i = 0; i < 18; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*outputs[i]), std::bit_cast<std::uint32_t>(c.expected[i]))
+                << names[i] << " at heading " << std::hexfloat << c.heading << ", centre (" << std::dec << c.x
+                << ", " << c.y << "): " << std::hexfloat << *outputs[i] << " instead of " << c.expected[i];
+        }
+    }
 }
 
 TEST(CarPoints, AtHeadingZeroTheFrontCornerLiesExactlyOnTheAxis)
