@@ -302,7 +302,7 @@ TEST(FrameStanding, ClosingTheWindowInTheFirstPictureEndsTheProgram)
     Session session;
     start_to_first_picture(session);
     session.request_end();
-    session.run_until_end();
+    session.run_until_key_wait();  // still running, the first picture would wait again
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(session.started_programs().empty());

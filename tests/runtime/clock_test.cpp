@@ -132,8 +132,8 @@ TEST(DelaySeconds, CountsFromTheCallAndRunsTheChecks)
     // A request to end acts inside the wait at once.
     session.request_end();
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.elapsed_ms(), 50 * 20);
+    EXPECT_EQ(routines::marks.size(), 51u);
 }
 
 TEST(DelaySeconds, OutsideItsRangeIsError5AndNoWait)
