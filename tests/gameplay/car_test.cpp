@@ -397,7 +397,26 @@ TEST(CarDrawing, ABrownPixelAtTheCentreLeavesTheBodyUnfilled)
     save_car_background();
     fill_car_body();
     EXPECT_EQ(session.pixel(101, 50), 0);
-    EXPECT_EQ(session.pixel(100, 50), 6);
+    // The fill starts on its own border colour and paints nothing at all: the
+    // brown pixel at the centre is the only one on the screen.
+    const auto painted = pixels_by_colour(session);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted.at(6), (std::set<std::pair<int, int>>{{100, 50}}));
+}
+
+TEST(CarDrawing, ABrownPixelAtTheCentreLeavesTheBodyBlackBetweenOutlineAndCabin)
+{
+    Session session;
+    draw_car_at_start(session);
+    // (88, 51) lies inside the body, behind the cabin: brown when the body is filled.
+    ASSERT_EQ(session.pixel(88, 51), 6);
+    erase_car();
+    platform::set_pixel(100, 50, 6);
+    save_car_background();
+    draw_car();
+    EXPECT_EQ(session.pixel(88, 51), 0);
+    EXPECT_EQ(session.pixel(100, 50), 1);  // the cabin fill starts on a brown pixel, not on its border
+    EXPECT_EQ(pixels_by_colour(session)[14].size(), 8u);
 }
 
 }  // namespace
