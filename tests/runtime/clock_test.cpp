@@ -64,7 +64,8 @@ TEST(ReadTimer, TheStartWaitsForTheWallClocksSecondToChange)
 void expect_draws(const std::vector<std::uint32_t>& states)
 {
     for (std::size_t draw = 0; draw < states.size(); ++draw) {
-        EXPECT_EQ(platform::random_number(), static_cast<float>(states[draw]) / 16777216.0F) << "draw " << draw;
+        EXPECT_EQ(platform::random_number(), static_cast<float>(states[draw]) / 16777216.0F)
+            << "draw " << draw;
     }
 }
 

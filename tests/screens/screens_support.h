@@ -155,8 +155,9 @@ inline std::string shipped_table()
 {
     const char* source = std::getenv("VORPEX_SOURCE_DIR");
     if (source == nullptr || *source == '\0') {
-        throw std::runtime_error("VORPEX_SOURCE_DIR is not set: run the tests through ctest, or set it to the "
-                                 "source tree, whose data/SCORES.DAT is the shipped top-ten table");
+        throw std::runtime_error(
+            "VORPEX_SOURCE_DIR is not set: run the tests through ctest, or set it to the "
+            "source tree, whose data/SCORES.DAT is the shipped top-ten table");
     }
     const fs::path path = fs::path(source) / "data" / "SCORES.DAT";
     std::string bytes = read_file(path);
