@@ -84,11 +84,22 @@ void compute_car_points()
     STEP(cabin4_y = single(sine(h() + OFFSET_12_6) * 4.0 + cabin_base_y));
 }
 
-// The 37x29 box around the centre holds every pixel that draw_car sets.
+// The 37x29 box around the centre holds every pixel that draw_car sets. At the
+// left wall a turn and a step falling in one frame can leave the centre at column
+// 17 (the step goes with the heading before the turn, the wall test with the
+// heading after it), where the box would begin at column -1, off the screen: the
+// old game lost its capture and its put-back there, each with an error box, and
+// left the car's picture on the field. So only the part of the box on the screen
+// is saved, from column 0; the car draws no pixel left of it anyway.
 void save_car_background()
 {
     ENTER_ROUTINE;
-    STEP(capture_image(car.x - 18, car.y - 14, car.x + 18, car.y + 14, car_background));
+    float box_left = 0;
+    STEP(box_left = car.x - 18);
+    if (HOLDS(box_left < 0)) {
+        STEP(box_left = 0);
+    }
+    STEP(capture_image(box_left, car.y - 14, car.x + 18, car.y + 14, car_background));
 }
 
 void draw_car()
@@ -122,9 +133,15 @@ void fill_car_body()
     STEP(flood_fill(car.x, car.y, 6, 6));
 }
 
-// Puts back the box saved at the last save_car_background, at the centre of now.
+// Puts back the box saved at the last save_car_background, at the centre of now;
+// at column 17 the box that was saved begins at column 0, and is put back there.
 void erase_car()
 {
     ENTER_ROUTINE;
-    STEP(put_image(car.x - 18, car.y - 14, car_background));
+    float box_left = 0;
+    STEP(box_left = car.x - 18);
+    if (HOLDS(box_left < 0)) {
+        STEP(box_left = 0);
+    }
+    STEP(put_image(box_left, car.y - 14, car_background));
 }

@@ -101,8 +101,9 @@ public:
     // The game thread has stopped for good: end_program, a started program, No at a
     // report, a request to end.
     bool ended() const;
-    // The process's exit code once the game has ended (always 0, as the program
-    // ends so in every way); -1 while it runs.
+    // The process's exit code once the game has ended, as the runtime gives it when
+    // the game thread has stopped (the window's front end returns it from main);
+    // -1 while it runs.
     int exit_code() const;
 
     // The keyboard. press: make code, then the key-queue entry (as the key gives it

@@ -61,6 +61,8 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     int frames_left = 0;
     bool started = false;
     bool ended = false;
+    // What the runtime gives as the process's exit code once the game thread has stopped.
+    int exit_code = -1;
 
     std::vector<Report> reports;
     std::atomic<bool> answer_yes{true};
@@ -176,6 +178,16 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
         }
         if (ended) {
             internal::clear_end_request();
+            note_exit_code();
+        }
+    }
+
+    // The end of the program as the window's front end has it: the runtime waits
+    // for the game thread, closes every open file and gives the exit code.
+    void note_exit_code()
+    {
+        if (exit_code < 0) {
+            exit_code = runtime::finish();
         }
     }
 
@@ -294,6 +306,7 @@ bool Session::call(const std::function<void()>& routine)
     if (!returned) {
         state_->ended = true;
         internal::clear_end_request();
+        state_->note_exit_code();
     }
     return returned;
 }
@@ -305,7 +318,7 @@ bool Session::ended() const
 
 int Session::exit_code() const
 {
-    return state_->ended ? 0 : -1;
+    return state_->ended ? state_->exit_code : -1;
 }
 
 void Session::press(Key key)

@@ -48,6 +48,11 @@ const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
 // tests watch the palette flash and the fade pass by pass through it.
 using PortWriteWatcher = void (*)(int port, int value, void* context);
 void watch_port_writes(PortWriteWatcher watcher, void* context);
+// Called on the reading thread after every read of a port (read_port and each
+// read of wait_port) with the value read: the tests watch the car's wait for the
+// vertical retrace through it.
+using PortReadWatcher = void (*)(int port, int value, void* context);
+void watch_port_reads(PortReadWatcher watcher, void* context);
 
 // Back to the state in which a program finds the machine: the text screen in
 // force, queues empty, no file open, no error pending (each test session starts here).

@@ -40,6 +40,8 @@ DacIndex write_index;
 
 internal::PortWriteWatcher port_watcher = nullptr;
 void* port_watcher_context = nullptr;
+internal::PortReadWatcher port_read_watcher = nullptr;
+void* port_read_watcher_context = nullptr;
 
 // An 8-bit intensity c as the 6-bit value round(c / 3.984376 - 0.49999991059303284), ties to even.
 int component_of_intensity(std::uint8_t intensity)
@@ -94,16 +96,17 @@ void internal::watch_port_writes(PortWriteWatcher watcher, void* context)
     port_watcher_context = context;
 }
 
-int read_port(std::int64_t port)
+void internal::watch_port_reads(PortReadWatcher watcher, void* context)
 {
-    if (error_pending()) {
-        return 0;
-    }
-    if (port < -65536 || port > 65535) {
-        raise_error(6);
-        return 0;
-    }
-    switch (static_cast<int>(port & 0xFFFF)) {
+    port_read_watcher = watcher;
+    port_read_watcher_context = context;
+}
+
+namespace {
+
+int read_served_port(int port16)
+{
+    switch (port16) {
     case PORT_PALETTE_DATA: {
         const std::uint32_t rgb = machine::palette[read_index.entry].load(std::memory_order_relaxed);
         const int value = component_of_intensity(static_cast<std::uint8_t>(rgb >> (8 * read_index.component)));
@@ -117,6 +120,25 @@ int read_port(std::int64_t port)
     default:
         return 0;
     }
+}
+
+}  // namespace
+
+int read_port(std::int64_t port)
+{
+    if (error_pending()) {
+        return 0;
+    }
+    if (port < -65536 || port > 65535) {
+        raise_error(6);
+        return 0;
+    }
+    const auto port16 = static_cast<int>(port & 0xFFFF);
+    const int value = read_served_port(port16);
+    if (port_read_watcher != nullptr) [[unlikely]] {
+        port_read_watcher(port16, value, port_read_watcher_context);
+    }
+    return value;
 }
 
 }  // namespace platform

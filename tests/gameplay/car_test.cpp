@@ -1,14 +1,19 @@
 // The car: its points from centre and heading, its drawing and its erasing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "car_points_cases.h"
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 
@@ -64,6 +69,30 @@ TEST(CarPoints, AtTheStartHeadingFromTheStartCentre)
     compute_car_points();
     EXPECT_EQ(step_x, first_step_x);
     EXPECT_EQ(cabin4_y, first_cabin4_y);
+}
+
+// Exactly, bit for bit: a rounding anywhere else, or an offset held as a single,
+// changes about one stored point in a hundred by a unit in its last place.
+TEST(CarPoints, AreStoredBitForBitAsTheRulesOfNumbersGiveThem)
+{
+    Session session;
+    platform::set_extended_precision();
+    const float* const outputs[18] = {&step_x,    &step_y,    &corner1_x, &corner1_y, &corner2_x, &corner2_y,
+                                      &corner3_x, &corner3_y, &corner4_x, &corner4_y, &cabin1_x,  &cabin1_y,
+                                      &cabin2_x,  &cabin2_y,  &cabin3_x,  &cabin3_y,  &cabin4_x,  &cabin4_y};
+    const char* const names[18] = {"step_x",    "step_y",    "corner1_x", "corner1_y", "corner2_x",
+                                   "corner2_y", "corner3_x", "corner3_y", "corner4_x", "corner4_y",
+                                   "cabin1_x",  "cabin1_y",  "cabin2_x",  "cabin2_y",  "cabin3_x",
+                                   "cabin3_y",  "cabin4_x",  "cabin4_y"};
+    for (const CarPointsCase& c : car_points_cases) {
+        place_car(c.x, c.y, c.heading);
+        compute_car_points();
+        for (int i = 0; i < 18; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*outputs[i]), std::bit_cast<std::uint32_t>(c.expected[i]))
+                << names[i] << " at heading " << std::hexfloat << c.heading << ", centre (" << std::dec << c.x
+                << ", " << c.y << "): " << std::hexfloat << *outputs[i] << " instead of " << c.expected[i];
+        }
+    }
 }
 
 TEST(CarPoints, AtHeadingZeroTheFrontCornerLiesExactlyOnTheAxis)
@@ -202,6 +231,78 @@ TEST(CarDrawing, EraseCarPutsTheFieldBack)
     EXPECT_FALSE(platform::error_pending());
 }
 
+// Every pixel of the screen tells its place.
+void paint_places()
+{
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            platform::set_pixel(static_cast<float>(x), static_cast<float>(y), (x * 7 + y * 13) & 255);
+        }
+    }
+}
+
+std::vector<std::uint8_t> screen_pixels(const Session& session)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            pixels.push_back(session.pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+// The wall bounds keep the centre within columns 17 to 295 and rows 14 to 173.
+TEST(CarBox, IsTheScreenBoxAroundTheCentreAndAtColumn17ItsPartOnTheScreen)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    paint_places();
+    for (const std::int16_t y : {14, 100, 173}) {
+        for (std::int16_t x = 17; x <= 295; ++x) {
+            car = CarPosition{x, y, 0};
+            save_car_background();
+            // Column -1 lies off the screen: at the left wall the box begins at column 0.
+            const int left = x == 17 ? 0 : x - 18;
+            const int width = x + 18 - left + 1;
+            std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(width * 8),
+                                                  static_cast<std::uint8_t>(width * 8 >> 8), 29, 0};
+            for (int row = y - 14; row <= y + 14; ++row) {
+                for (int column = left; column <= x + 18; ++column) {
+                    expected.push_back(session.pixel(column, row));
+                }
+            }
+            const auto bytes = car_background.bytes();
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()))
+                << "centre (" << x << ", " << y << ")";
+            ASSERT_FALSE(platform::error_pending()) << "centre (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST(CarBox, AtColumn17TheCarIsErasedWithoutATrace)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    paint_places();
+    const std::vector<std::uint8_t> field = screen_pixels(session);
+    // Nose to the wall (corner 1 on column 0, its headlight beyond it), along it, and away from it.
+    for (const float car_heading : {3.14159274f, 1.8664f, 2.5f, 0.2f}) {
+        place_car(17, 100, car_heading);
+        compute_car_points();
+        save_car_background();
+        draw_car();
+        EXPECT_NE(screen_pixels(session), field) << car_heading;
+        erase_car();
+        EXPECT_TRUE(screen_pixels(session) == field) << car_heading;
+        // A turn and a step in one frame put the same box back twice.
+        erase_car();
+        EXPECT_TRUE(screen_pixels(session) == field) << car_heading;
+        EXPECT_FALSE(platform::error_pending()) << car_heading;
+    }
+}
+
 TEST(CarDrawing, AtSomeHeadingsTheStepPixelShowsBrownInTheCabin)
 {
     Session session;
@@ -220,6 +321,72 @@ TEST(CarDrawing, AtSomeHeadingsTheStepPixelShowsBrownInTheCabin)
     EXPECT_EQ(session.pixel(150, 100), 1);
 }
 
+// The reads of the display status port while a routine runs, each with the value
+// read and the pixels that the test looks at, at that moment.
+class RetraceReads {
+public:
+    struct Read {
+        int value;
+        std::vector<std::uint8_t> pixels;
+    };
+
+    RetraceReads(const Session& session, std::vector<std::pair<int, int>> watched)
+        : session_(session), watched_(std::move(watched))
+    {
+        platform::internal::watch_port_reads(on_read, this);
+    }
+    ~RetraceReads() { platform::internal::watch_port_reads(nullptr, nullptr); }
+    RetraceReads(const RetraceReads&) = delete;
+    RetraceReads& operator=(const RetraceReads&) = delete;
+
+    const std::vector<Read>& reads() const { return reads_; }
+
+private:
+    static void on_read(int port, int value, void* context)
+    {
+        auto& self = *static_cast<RetraceReads*>(context);
+        if (port != platform::PORT_DISPLAY_STATUS) {
+            return;
+        }
+        Read read{value, {}};
+        for (const auto& [x, y] : self.watched_) {
+            read.pixels.push_back(self.session_.pixel(x, y));
+        }
+        self.reads_.push_back(std::move(read));
+    }
+
+    const Session& session_;
+    std::vector<std::pair<int, int>> watched_;
+    std::vector<Read> reads_;
+};
+
+TEST(CarDrawing, WaitsForTheRetraceAfterTheCabinFillAndBeforeTheStepPixel)
+{
+    Session session;
+    platform::set_screen_mode(platform::MODE_GRAPHICS);
+    platform::set_extended_precision();
+    // Here the step pixel (151, 103) falls inside the blue cabin, so it shows when it is drawn.
+    place_car(150, 100, static_cast<float>(std::acos(0.0)));
+    compute_car_points();
+    save_car_background();
+    // The centre is brown after the body fill and blue after the cabin fill.
+    RetraceReads watch(session, {{151, 103}, {150, 100}});
+    draw_car();
+
+    ASSERT_FALSE(watch.reads().empty()) << "no wait for the retrace";
+    // The wait ends at the first read that finds the retrace.
+    EXPECT_EQ(watch.reads().back().value, 8);
+    for (std::size_t i = 0; i + 1 < watch.reads().size(); ++i) {
+        EXPECT_EQ(watch.reads()[i].value, 0) << "read " << i;
+    }
+    for (const auto& read : watch.reads()) {
+        EXPECT_EQ(read.pixels[0], 1) << "the step pixel is drawn before the wait";
+        EXPECT_EQ(read.pixels[1], 1) << "the cabin is not yet filled";
+    }
+    EXPECT_EQ(session.pixel(151, 103), 6);
+    EXPECT_EQ(session.pixel(150, 100), 1);
+}
+
 TEST(CarDrawing, ABrownPixelAtTheCentreLeavesTheBodyUnfilled)
 {
     Session session;
@@ -231,7 +398,26 @@ TEST(CarDrawing, ABrownPixelAtTheCentreLeavesTheBodyUnfilled)
     save_car_background();
     fill_car_body();
     EXPECT_EQ(session.pixel(101, 50), 0);
-    EXPECT_EQ(session.pixel(100, 50), 6);
+    // The fill starts on its own border colour and paints nothing at all: the
+    // brown pixel at the centre is the only one on the screen.
+    const auto painted = pixels_by_colour(session);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted.at(6), (std::set<std::pair<int, int>>{{100, 50}}));
+}
+
+TEST(CarDrawing, ABrownPixelAtTheCentreLeavesTheBodyBlackBetweenOutlineAndCabin)
+{
+    Session session;
+    draw_car_at_start(session);
+    // (88, 51) lies inside the body, behind the cabin: brown when the body is filled.
+    ASSERT_EQ(session.pixel(88, 51), 6);
+    erase_car();
+    platform::set_pixel(100, 50, 6);
+    save_car_background();
+    draw_car();
+    EXPECT_EQ(session.pixel(88, 51), 0);
+    EXPECT_EQ(session.pixel(100, 50), 1);  // the cabin fill starts on a brown pixel, not on its border
+    EXPECT_EQ(pixels_by_colour(session)[14].size(), 8u);
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ TEST_F(CollisionsGameOverTest, AnsweringNoAtTheFirstReportEndsTheProgram)
         set_slot(creatures(1), 20, 20, 2, 0);
         set_probes({25, 25}, nowhere, nowhere);
     });
-    session.run_until_end();
+    session.run_until_key_wait();  // going on, the game would reach the game-over screen
     EXPECT_TRUE(session.ended());
     EXPECT_FALSE(pass_returned);
     EXPECT_EQ(session.reports().size(), 1u);

@@ -1,12 +1,14 @@
 // The frame loop: the car's step, the walls, and the erasing of the car.
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <vector>
 
 #include "frame_session.h"
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -113,6 +115,68 @@ TEST(FrameWalls, TheRightAndBottomWallsHoldTheCarToo)
     EXPECT_GT(last.y, 150);
 }
 
+// A front corner exactly on a wall bound counts as having reached the wall. Each
+// case puts the car where its first step takes a front corner exactly onto one
+// bound, while the other front corner stays clear of both bounds of that axis,
+// so that the one test alone decides whether the axis is put back.
+TEST(FrameWalls, ACornerExactlyOnABoundPutsTheAxisBack)
+{
+    struct Case {
+        const char* test;
+        float heading;
+        std::int16_t x, y;  // the centre before the step
+        bool on_x;          // the axis that the test puts back
+        int corner;         // the front corner on the bound
+        float bound;
+    };
+    const float pi = std::numbers::pi_v<float>;
+    const Case cases[] = {
+        {"corner1_x <= 12", pi, 34, 100, true, 1, 12},
+        {"corner1_y <= 9", -pi / 2, 150, 25, false, 1, 9},
+        {"corner2_x <= 12", pi + 0.8f, 33, 100, true, 2, 12},
+        {"corner2_y <= 9", -pi / 2 + 0.8f, 150, 25, false, 2, 9},
+        {"corner1_x >= 300", 0, 278, 100, true, 1, 300},
+        {"corner1_y >= 178", pi / 2, 150, 162, false, 1, 178},
+        {"corner2_x >= 300", 0.8f, 279, 100, true, 2, 300},
+        {"corner2_y >= 178", pi / 2 + 0.8f, 150, 162, false, 2, 178},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.test);
+        Session session;
+        platform::set_extended_precision();
+        // Where the step goes, and the front corners there.
+        car = CarPosition{c.x, c.y, 0};
+        heading = c.heading;
+        compute_car_points();
+        const CarPosition stepped{to_field(step_x), to_field(step_y), 0};
+        car = stepped;
+        compute_car_points();
+        const float on_bound =
+            c.on_x ? (c.corner == 1 ? corner1_x : corner2_x) : (c.corner == 1 ? corner1_y : corner2_y);
+        const float other =
+            c.on_x ? (c.corner == 1 ? corner2_x : corner1_x) : (c.corner == 1 ? corner2_y : corner1_y);
+        ASSERT_EQ(on_bound, c.bound);
+        if (c.on_x) {
+            ASSERT_TRUE(other > 12 && other < 300) << other;
+            ASSERT_TRUE(corner1_y > 9 && corner1_y < 178 && corner2_y > 9 && corner2_y < 178);
+        } else {
+            ASSERT_TRUE(other > 9 && other < 178) << other;
+            ASSERT_TRUE(corner1_x > 12 && corner1_x < 300 && corner2_x > 12 && corner2_x < 300);
+        }
+
+        start_to_first_picture(session, [&] {
+            creature_count = 0;
+            car = CarPosition{c.x, c.y, 0};
+            heading = c.heading;
+        });
+        session.tap(Key::up);
+        session.run_frames(1);  // the first frame's step
+        EXPECT_EQ(car.x, c.on_x ? c.x : stepped.x);
+        EXPECT_EQ(car.y, c.on_x ? stepped.y : c.y);
+        EXPECT_NE(c.on_x ? stepped.x : stepped.y, c.on_x ? c.x : c.y) << "the step moves along that axis";
+    }
+}
+
 // Pixels of the car's colours on the field outside the box around its centre.
 int car_pixels_outside_its_box(const Session& session)
 {
@@ -180,6 +244,35 @@ TEST(FrameErase, AStandingCarTurnedBackShowsTheFirstCarExactly)
     EXPECT_EQ(car_pixels_outside_its_box(session), 0);
 }
 
+// The values read from the display status port.
+std::vector<int>* retrace_reads = nullptr;
+void on_port_read(int port, int value, void*)
+{
+    if (port == platform::PORT_DISPLAY_STATUS) {
+        retrace_reads->push_back(value);
+    }
+}
+
+TEST(FrameTiming, EveryFrameWaitsTwentyMillisecondsAndFindsTheRetraceAtOnce)
+{
+    Session session;
+    start_to_first_picture(session, [] { creature_count = 0; });
+    session.tap(Key::up);
+    session.run_frames(1);
+    std::vector<int> reads;
+    retrace_reads = &reads;
+    platform::internal::watch_port_reads(on_port_read, nullptr);
+    const std::int64_t before = session.elapsed_ms();
+    session.run_frames(10);
+    platform::internal::watch_port_reads(nullptr, nullptr);
+    // On the virtual clock a frame lasts its wait of 0.02 s and nothing more: the
+    // display raises its retrace during the wait, so the car's wait for it ends
+    // at its first read.
+    EXPECT_EQ(session.elapsed_ms() - before, 10 * 20);
+    EXPECT_EQ(reads, std::vector<int>(10, 8));
+    EXPECT_GT(car.x, 140);
+}
+
 TEST(FrameStanding, APoliceCreatureWalkingOverAStandingCarHitsNothing)
 {
     Session session;
@@ -209,7 +302,7 @@ TEST(FrameStanding, ClosingTheWindowInTheFirstPictureEndsTheProgram)
     Session session;
     start_to_first_picture(session);
     session.request_end();
-    session.run_until_end();
+    session.run_until_key_wait();  // still running, the first picture would wait again
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(session.started_programs().empty());

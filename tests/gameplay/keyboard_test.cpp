@@ -164,7 +164,7 @@ TEST(KeyboardRestart, EscapeInTheFirstPictureStartsTheGameAfresh)
     create_own_executable(session);
     start_to_first_picture(session);
     session.tap(Key::escape);
-    session.run_until_end();
+    session.run_until_key_wait();  // the frame loop would wait for the next key
     EXPECT_TRUE(session.ended());
     ASSERT_EQ(session.started_programs().size(), 1u);
     EXPECT_EQ(session.started_programs()[0], "VORPEX_KR57.EXE");

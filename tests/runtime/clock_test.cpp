@@ -4,20 +4,13 @@
 #include "tests/runtime/routines.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/machine/runtime_internal.h"
 
 namespace {
 
 using namespace runtime_test;
-
-// The timer's own computation, written out: ms since midnight, seconds, whole
-// ticks (ties to even), back to seconds, single precision.
-float expected_timer(std::int64_t ms_since_midnight)
-{
-    const double ticks = std::nearbyint(static_cast<double>(ms_since_midnight % 86'400'000) / 1000 * 18.2);
-    return static_cast<float>(ticks / 18.2);
-}
 
 TEST(ReadTimer, NoonReadsExactly43200)
 {
@@ -30,13 +23,28 @@ TEST(ReadTimer, CountsWholeTicksFromTheStartAndWrapsAtMidnight)
     Options options;
     options.time_of_day_ms = 86'400'000 - 3000;  // three seconds to midnight
     Session session(options);
-    const std::int64_t steps_ms[] = {0, 1, 27, 28, 55, 1000, 2999, 3000, 3001, 5500};
-    for (const std::int64_t at_ms : steps_ms) {
+    // Whole ticks of 1/18.2 s since midnight, given back in seconds as singles.
+    const struct {
+        std::int64_t at_ms;
+        double seconds;
+    } readings[] = {
+        {0, 86396.9765625},     // 86397 s: 1572425.4 ticks, so 1572425
+        {1, 86396.9765625},     // 1572425.418
+        {27, 86397.03125},      // 1572425.891: the next tick, 1572426
+        {28, 86397.03125},      //
+        {55, 86397.03125},      // 1572426.401
+        {1000, 86398.0234375},  // 1572443.6, so 1572444
+        {2999, 86400.0},        // 1572479.98: the last tick of the day reads as 86400
+        {3000, 0.0},            // midnight
+        {3001, 0.0},            // 0.0182 ticks
+        {5500, 2.527472496032715},   // 2.5 s: 45.5 ticks, to the even 46
+        {10500, 7.472527503967285},  // 7.5 s: 136.5 ticks, to the even 136
+    };
+    for (const auto& reading : readings) {
         platform::runtime::Clock& clock = platform::internal::clock();
-        clock.sleep_ms(at_ms - session.elapsed_ms());
-        EXPECT_EQ(platform::read_timer(), expected_timer(options.time_of_day_ms + at_ms)) << "at " << at_ms << " ms";
+        clock.sleep_ms(reading.at_ms - session.elapsed_ms());
+        EXPECT_EQ(platform::read_timer(), reading.seconds) << "at " << reading.at_ms << " ms";
     }
-    EXPECT_LT(platform::read_timer(), 6);  // past midnight
 }
 
 TEST(ReadTimer, TheStartWaitsForTheWallClocksSecondToChange)
@@ -46,39 +54,58 @@ TEST(ReadTimer, TheStartWaitsForTheWallClocksSecondToChange)
     Session session(options);
     // The origin is the next whole second, reached by the start-up wait.
     EXPECT_EQ(session.elapsed_ms(), 600);
-    EXPECT_EQ(platform::read_timer(), expected_timer(43201000));
-    EXPECT_NE(platform::read_timer(), 43201.0F);  // 43201 s is no whole number of ticks
+    // 43201 s is 786258.2 ticks, so 786258, and no whole number of ticks.
+    EXPECT_EQ(platform::read_timer(), 43200.98828125);
+}
+
+// Each draw gives the new 24-bit state over 2^24; the states that follow a given
+// one were worked out once, outside the program, from state x 16598013 + 12820163
+// modulo 2^24.
+void expect_draws(const std::vector<std::uint32_t>& states)
+{
+    for (std::size_t draw = 0; draw < states.size(); ++draw) {
+        EXPECT_EQ(platform::random_number(), static_cast<float>(states[draw]) / 16777216.0F)
+            << "draw " << draw;
+    }
 }
 
 TEST(Random, StartsFromState0x50000)
 {
     Session session;
-    std::uint32_t state = 0x50000;
-    for (int draw = 0; draw < 1000; ++draw) {
-        state = (state * 16598013u + 12820163u) % (1u << 24);
-        ASSERT_EQ(platform::random_number(), static_cast<float>(state) / 16777216.0F) << "draw " << draw;
+    expect_draws({11837123, 8949370, 9722709, 4858052, 5065847});
+}
+
+TEST(Random, RunsThroughAllStatesBeforeItRepeats)
+{
+    Session session;
+    const float first = platform::random_number();
+    std::uint32_t draws = 1;
+    std::vector<bool> seen(1u << 24);
+    seen[static_cast<std::size_t>(first * 16777216.0F)] = true;
+    float value = 0;
+    while ((value = platform::random_number()) != first) {
+        const auto state = static_cast<std::size_t>(value * 16777216.0F);
+        ASSERT_FALSE(seen[state]) << "state " << state << " again after " << draws << " draws";
+        seen[state] = true;
+        ++draws;
     }
+    EXPECT_EQ(draws, 1u << 24);
 }
 
 TEST(Random, ASeedOf43200GivesState5825792)
 {
     Session session;
     platform::seed_random(43200.0);
-    std::uint32_t state = 5825792;
-    for (int draw = 0; draw < 100; ++draw) {
-        state = (state * 16598013u + 12820163u) % (1u << 24);
-        ASSERT_EQ(platform::random_number(), static_cast<float>(state) / 16777216.0F) << "draw " << draw;
-    }
+    expect_draws({9236419, 8625018, 1520725, 6657476, 978295});
 }
 
 TEST(Random, ASeedKeepsTheStatesLowByte)
 {
     Session session;
-    platform::random_number();  // state 0x50000 * a + c: low byte 0xC3
+    EXPECT_EQ(platform::random_number(), 11837123 / 16777216.0F);  // state 0xB49EC3: low byte 0xC3
     platform::seed_random(43200.0);
-    const std::uint32_t state = 5825792 | 0xC3;
-    EXPECT_EQ(platform::random_number(),
-              static_cast<float>((state * 16598013u + 12820163u) % (1u << 24)) / 16777216.0F);
+    // State 5825792 + 0xC3 = 5825987.
+    expect_draws({7846266, 3332693});
 }
 
 // Records the sleeps and the checks of a delay.
@@ -136,8 +163,8 @@ TEST(DelaySeconds, CountsFromTheCallAndRunsTheChecks)
     // A request to end acts inside the wait at once.
     session.request_end();
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.elapsed_ms(), 50 * 20);
+    EXPECT_EQ(routines::marks.size(), 51u);
 }
 
 TEST(DelaySeconds, OutsideItsRangeIsError5AndNoWait)

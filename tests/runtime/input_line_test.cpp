@@ -176,7 +176,6 @@ TEST(InputLine, ARequestToEndReturnsAtOnceAndTheProgramEnds)
     session.type("ab");
     session.request_end();
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
     EXPECT_EQ(routines::typed_line, "unchanged");
     EXPECT_TRUE(routines::marks.empty());
 }

@@ -255,29 +255,34 @@ TEST(RetracePort, WaitPortFailuresAndPortsNotServed)
 
 TEST(RetracePort, ARequestToEndEndsTheWait)
 {
+    routines::marks.clear();
     Session session;
     session.start([] {
-        for (;;) {
-            // No check follows this wait: the wait itself must see the request.
-            platform::wait_port(platform::PORT_KEYBOARD_DATA, 0);
+        // No check follows these waits: the wait itself must see the request.
+        for (int wait = 0; wait < 100; ++wait) {
+            platform::wait_port(platform::PORT_DISPLAY_STATUS, 8);
         }
+        routines::marks.push_back(1);
     });
     session.request_end();
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
+    EXPECT_TRUE(routines::marks.empty()) << "the waits went on to their retraces";
+    EXPECT_EQ(session.elapsed_ms(), 0);
 }
 
 TEST(ReadKey, ARequestToEndStopsALoopWithoutChecks)
 {
+    routines::marks.clear();
     Session session;
     session.start([] {
-        while (platform::read_key().empty()) {
+        for (int pass = 0; pass < 100 && platform::read_key().empty(); ++pass) {
         }
+        routines::marks.push_back(1);
     });
     session.run_until_key_wait();
     session.request_end();
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
+    EXPECT_TRUE(routines::marks.empty()) << "the loop went on after the request";
 }
 
 TEST(ReadKey, AGameWaitingForKeysTakesThemInOrder)

@@ -71,7 +71,6 @@ TEST(RunProgram, AStartedProgramEndsThisOne)
         STEP(routines::marks.push_back(1));
     });
     session.run_until_end();
-    EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_EQ(session.started_programs(), (std::vector<std::string>{"VORPEX_KR57.EXE"}));
     EXPECT_TRUE(routines::marks.empty());

@@ -52,11 +52,15 @@ TEST(Session, RunCallsAfterTheEndReturnAtOnce)
 {
     Session session;
     session.start([] {});
-    session.run_until_end();
+    EXPECT_FALSE(session.ended());
+    EXPECT_EQ(session.exit_code(), -1);
+    // The routine reaches no delay: the call returns at the end, and says so.
+    session.run_frames(5);
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(session.exit_code(), 0);
     session.run_frames(5);
     session.run_until_key_wait();
+    session.run_until_end();
 }
 
 TEST(Session, GraphicsTextReadsTheGlyphsOnTheScreen)

@@ -107,24 +107,6 @@ TEST_F(Menu, ShowsTheTitleTheChoicesAndTheCreditLine)
     EXPECT_TRUE(left && right && top && bottom);
 }
 
-// With VORPEX_SCREENSHOT_DIR set, the menu is written there as menu.ppm, to
-// be looked at (convert menu.ppm -scale 400% menu.png).
-TEST_F(Menu, WritesAScreenshotWhenAskedTo)
-{
-    const char* folder = std::getenv("VORPEX_SCREENSHOT_DIR");
-    if (folder == nullptr) {
-        GTEST_SKIP() << "VORPEX_SCREENSHOT_DIR not set";
-    }
-    std::string ppm = "P6\n320 200\n255\n";
-    for (const std::uint8_t index : screen_pixels(session)) {
-        const auto rgb = session.palette_intensity(index);
-        ppm += static_cast<char>(rgb.red);
-        ppm += static_cast<char>(rgb.green);
-        ppm += static_cast<char>(rgb.blue);
-    }
-    write_file(fs::path(folder) / "menu.ppm", ppm);
-}
-
 TEST_F(Menu, OtherKeysAreUsedUpAndChangeNothing)
 {
     const std::vector<std::uint8_t> before = screen_pixels(session);

@@ -94,7 +94,7 @@ TEST(QuitPath, TheDisclaimerWaitsForJAndTheCreditsForEnter)
         expect_credits(session);
         EXPECT_FALSE(session.ended());
         session.tap(Key::enter);
-        session.run_until_end();
+        session.run_until_key_wait();  // the credits would wait again
         EXPECT_TRUE(session.ended());
         EXPECT_EQ(session.exit_code(), 0);
         EXPECT_TRUE(session.reports().empty());

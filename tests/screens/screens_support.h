@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,10 +196,23 @@ private:
     void (*signal_before_)(int) = SIG_DFL;
 };
 
+// The top-ten table that comes with the game, data/SCORES.DAT of the source tree,
+// which CTest names in VORPEX_SOURCE_DIR. A test that needs it cannot go on
+// without it: run by hand, test_screens is told where the tree is, or fails here.
 inline std::string shipped_table()
 {
     const char* source = std::getenv("VORPEX_SOURCE_DIR");
-    return read_file(fs::path(source != nullptr ? source : ".") / "data" / "SCORES.DAT");
+    if (source == nullptr || *source == '\0') {
+        throw std::runtime_error(
+            "VORPEX_SOURCE_DIR is not set: run the tests through ctest, or set it to the "
+            "source tree, whose data/SCORES.DAT is the shipped top-ten table");
+    }
+    const fs::path path = fs::path(source) / "data" / "SCORES.DAT";
+    std::string bytes = read_file(path);
+    if (bytes.empty()) {
+        throw std::runtime_error("the shipped top-ten table " + path.string() + " is missing or empty");
+    }
+    return bytes;
 }
 
 inline std::vector<int> report_numbers(const headless::Session& session)

@@ -80,7 +80,7 @@ protected:
     void close_table()
     {
         session.tap(Key::enter);
-        session.run_until_end();
+        session.run_until_key_wait();  // a table that did not take the Enter would wait again
         EXPECT_TRUE(session.ended());
     }
 
@@ -132,7 +132,7 @@ TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
             expect_table_screen(session, entries);
         }
         session.tap(Key::enter);
-        session.run_until_end();
+        session.run_until_key_wait();
         EXPECT_TRUE(session.ended());
         EXPECT_TRUE(session.reports().empty());
         EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
@@ -776,7 +776,6 @@ TEST_F(ScoreFileCheck, AnEmptyTableIsReportedOnScreenDeletedAndTheProgramEnds)
             platform::print_text("NOT ENDED", true);
         });
         session.run_until_end();
-        EXPECT_TRUE(session.ended());
         EXPECT_EQ(session.exit_code(), 0);
         EXPECT_EQ(session.screen_mode(), platform::MODE_TEXT);
         EXPECT_EQ(session.text_row(1), padded(Text("EN LÖYDÄ -SCORES.DAT- TIEDOSTOA."_cp437)));

@@ -5,19 +5,21 @@
 #include <memory>
 
 #include "platform/machine/internal.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
 #include "platform/window/box.h"
 #include "platform/window/presentation.h"
 
 namespace platform::window {
 namespace {
 
-const Box report_box{"Unhandled Error #9", {"Line: 12", "Subscript out of range", "Continue?"}, true};
+const Box report_box{"Unhandled Error #9", {"Line:12", "Subscript out of range", "Continue?"}, true};
 const Box critical_box{"Critical Error", {"Division by zero"}, false};
 
 TEST(Box, SplitsItsTextAtEveryKindOfLineBreak)
 {
-    EXPECT_EQ(split_lines("Line: 5\r\nOverflow\r\nContinue?"),
-              (std::vector<Text>{"Line: 5", "Overflow", "Continue?"}));
+    EXPECT_EQ(split_lines("Line:5\r\nOverflow\r\nContinue?"),
+              (std::vector<Text>{"Line:5", "Overflow", "Continue?"}));
     EXPECT_EQ(split_lines("a\nb\rc"), (std::vector<Text>{"a", "b", "c"}));
     EXPECT_EQ(split_lines("one"), (std::vector<Text>{"one"}));
     EXPECT_EQ(split_lines("a\n\nb"), (std::vector<Text>{"a", "", "b"}));
@@ -108,7 +110,7 @@ TEST(BoxDialogs, HoldTheAskingThreadUntilAnswered)
         BoxDialogs boxes;
         runtime::ErrorReport report;
         report.caption = "Unhandled Error #9";
-        report.text = "Line: 3\r\nSubscript out of range\r\nContinue?";
+        report.text = "Line:3\r\nSubscript out of range\r\nContinue?";
         auto asked = std::async(std::launch::async, [&] { return boxes.ask_to_continue(report); });
         while (!boxes.shown()) {
             std::this_thread::yield();
@@ -120,6 +122,28 @@ TEST(BoxDialogs, HoldTheAskingThreadUntilAnswered)
         EXPECT_EQ(asked.get(), answer == Button::yes);
         EXPECT_FALSE(boxes.shown());
     }
+}
+
+// The box that the runtime's report puts up: "Line:" and the step's number with
+// no blank between them, the message, and the question, each a line of its own.
+TEST(BoxDialogs, ShowTheRuntimesReportLineByLine)
+{
+    BoxDialogs boxes;
+    runtime::set_dialogs(&boxes);
+    auto reported = std::async(std::launch::async, [] {
+        raise_error(9);
+        check_events(12);  // the check after the step on line 12
+    });
+    while (!boxes.shown()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(boxes.shown()->caption, "Unhandled Error #9");
+    EXPECT_EQ(boxes.shown()->lines, (std::vector<Text>{"Line:12", "Subscript out of range", "Continue?"}));
+    EXPECT_TRUE(boxes.shown()->yes_no);
+    EXPECT_TRUE(boxes.press(Button::yes));
+    reported.get();
+    EXPECT_FALSE(error_pending());
+    runtime::set_dialogs(nullptr);
 }
 
 TEST(BoxDialogs, AnswerNoOnceTheWindowGoes)
