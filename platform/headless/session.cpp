@@ -23,7 +23,7 @@
 
 #include "platform/display.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/keys.h"
+#include "platform/keyboard_layout.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
@@ -68,7 +68,8 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     std::atomic<bool> answer_yes{true};
     std::vector<std::string> started_programs;
 
-    bool shift = false;
+    // The keys that hold a state, as the keys pressed so far leave them.
+    keyboard::Modifiers held;
     bool caps_lock = false;
 
     explicit State(Options given) : options(std::move(given)), answer_yes(options.answer_yes) {}
@@ -324,20 +325,48 @@ int Session::exit_code() const
 void Session::press(Key key)
 {
     const auto code = static_cast<std::uint8_t>(key);
-    if (key == Key::left_shift || key == Key::right_shift) {
-        state_->shift = true;
-    } else if (key == Key::caps_lock) {
+    switch (code) {
+    case keyboard::LEFT_SHIFT:
+    case keyboard::RIGHT_SHIFT:
+        state_->held.shift = true;
+        break;
+    case keyboard::CTRL:
+        state_->held.ctrl = true;
+        break;
+    case keyboard::ALT:
+        state_->held.alt = true;
+        break;
+    case keyboard::CAPS_LOCK:
         state_->caps_lock = !state_->caps_lock;
+        break;
+    default:
+        break;
     }
-    runtime::key_down(code, keys::entry_of(code, state_->shift, state_->caps_lock));
+    // The driver's keys are the main block's, the keypad's and, where the keypad
+    // shares a make code with one, the grey keys: its up arrow is the arrow.
+    const bool grey = keyboard::has_grey_key(code);
+    const char32_t character = keyboard::character_of(code, grey, state_->held.shift, state_->caps_lock);
+    runtime::key_down(code, keyboard::entry_of(code, grey, character, state_->held));
 }
 
 void Session::release(Key key)
 {
-    if (key == Key::left_shift || key == Key::right_shift) {
-        state_->shift = false;
+    const auto code = static_cast<std::uint8_t>(key);
+    switch (code) {
+    case keyboard::LEFT_SHIFT:
+    case keyboard::RIGHT_SHIFT:
+        state_->held.shift = false;
+        break;
+    case keyboard::CTRL:
+        state_->held.ctrl = false;
+        break;
+    case keyboard::ALT:
+        state_->held.alt = false;
+        break;
+    default:
+        break;
     }
-    runtime::key_up(static_cast<std::uint8_t>(key));
+    runtime::key_up(code);
 }
 
 void Session::tap(Key key)
@@ -362,16 +391,18 @@ void Session::type(std::string_view text)
         if (state_->started && !state_->ended && internal::keys_waiting() >= KEYS_THE_QUEUE_HOLDS) {
             run_until_key_wait();
         }
-        const auto byte = static_cast<std::uint8_t>(character);
         std::uint8_t code = 0;
         bool needs_shift = false;
-        if (!keys::key_of(byte, code, needs_shift)) {
-            const std::uint8_t letter = keys::nearest_letter_key(byte);
-            runtime::key_down(letter, Text(1, character));
-            runtime::key_up(letter);
+        if (!keyboard::key_that_types(character == '\n' ? '\r' : character, code, needs_shift)) {
+            // No key types it: the letter key it is made from, or the A key.
+            const std::uint8_t letter =
+                keyboard::key_of_character(cp437::code_of(static_cast<std::uint8_t>(character)));
+            const std::uint8_t key = letter != 0 ? letter : keyboard::KEY_A;
+            runtime::key_down(key, Text(1, character));
+            runtime::key_up(key);
             continue;
         }
-        const bool add_shift = needs_shift && !state_->shift;
+        const bool add_shift = needs_shift && !state_->held.shift;
         if (add_shift) {
             press(Key::left_shift);
         }
