@@ -40,9 +40,8 @@ struct Modifiers {
 
 // The character that a key types on a US keyboard with Num Lock off, as the
 // window's X server gives it: with Shift, and with Caps Lock for the letters; 0
-// for a key without one (the arrows, the function keys, the keypad's digits
-// without Shift). `extended`: the key sends the E0 prefix (a grey key, the
-// keypad's Enter and /).
+// for a key without one (the arrows, the function keys, the keypad's digits).
+// `extended`: the key sends the E0 prefix (a grey key, the keypad's Enter and /).
 char32_t character_of(std::uint8_t make_code, bool extended, bool shift, bool caps_lock);
 
 // The key of the main block that types `byte` (a printable ASCII character, or

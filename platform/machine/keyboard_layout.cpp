@@ -9,8 +9,8 @@ namespace platform::keyboard {
 namespace {
 
 // The characters of the keys by make code, without and with Shift; 0: none. The
-// keypad as Num Lock off leaves it: its digits and its point come with Shift,
-// which turned Num Lock round, and its *, - and + type in every state.
+// keypad as Num Lock off leaves it: its digits and its point have none, with
+// Shift as without, and its *, - and + type in every state.
 struct KeyCharacters {
     char plain;
     char shifted;
@@ -24,9 +24,8 @@ constexpr KeyCharacters us_keys[] = {
     {'\'', '"'}, {'`', '~'}, {0, 0}, {'\\', '|'}, {'z', 'Z'}, {'x', 'X'}, {'c', 'C'}, {'v', 'V'},  // 40-47
     {'b', 'B'}, {'n', 'N'}, {'m', 'M'}, {',', '<'}, {'.', '>'}, {'/', '?'}, {0, 0}, {'*', '*'},  // 48-55
     {0, 0}, {' ', ' '}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},  // 56-63
-    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, '7'},  // 64-71
-    {0, '8'}, {0, '9'}, {'-', '-'}, {0, '4'}, {0, '5'}, {0, '6'}, {'+', '+'}, {0, '1'},  // 72-79
-    {0, '2'}, {0, '3'}, {0, '0'}, {0, '.'},  // 80-83
+    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},  // 64-71
+    {0, 0}, {0, 0}, {'-', '-'}, {0, 0}, {0, 0}, {0, 0}, {'+', '+'},  // 72-78
 };
 // The main block ends with the space bar; a text is typed on it alone. The
 // keypad's * has a code among it, and with E0 that code is Print Screen's.
