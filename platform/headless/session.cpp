@@ -241,7 +241,8 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
     std::filesystem::current_path(s.folder);
     internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root);
 
-    std::vector<const char*> argv{"VORPEX_KR57.EXE"};
+    // The command line that the game reads leaves out the program's name.
+    std::vector<const char*> argv{""};
     for (const std::string& argument : s.options.arguments) {
         argv.push_back(argument.c_str());
     }
