@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/driver_hooks.h"
 #include "platform/headless/headless.h"
+#include "platform/inspect.h"
 #include "platform/keyboard_layout.h"
-#include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -223,8 +223,7 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
     }
     State& s = *state_;
 
-    internal::reset_screen();
-    internal::reset_runtime();
+    internal::reset_machine();
 
     if (s.options.program_folder.empty()) {
         char folder_template[] = "/tmp/vorpex-session-XXXXXX";
@@ -269,7 +268,7 @@ Session::~Session()
     internal::set_program_starter(nullptr);
     runtime::set_dialogs(nullptr);
     runtime::set_clock(nullptr);
-    internal::reset_runtime();
+    internal::reset_machine();
     std::error_code ignored;
     std::filesystem::current_path(s.folder_before, ignored);
     if (s.own_folder) {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/inspect.h"
 #include "platform/keyboard_layout.h"
-#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/window/box.h"
 #include "platform/window/key_map.h"
