@@ -38,6 +38,33 @@ constexpr int KEYS_THE_QUEUE_HOLDS = 15;
 
 Session::State* current_session = nullptr;
 
+// What a session puts in place for the game, one thing after another. When the
+// session goes, each is put back in the reverse order; so is what a session that
+// could not start had put in place by then.
+class Installed {
+public:
+    Installed() = default;
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+    ~Installed()
+    {
+        while (!undo_.empty()) {
+            undo_.back()();
+            undo_.pop_back();
+        }
+    }
+
+    // Does `install`, and notes `undo` for the end once it is done.
+    void put(const std::function<void()>& install, std::function<void()> undo)
+    {
+        install();
+        undo_.push_back(std::move(undo));
+    }
+
+private:
+    std::vector<std::function<void()>> undo_;
+};
+
 }  // namespace
 
 struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldObserver {
@@ -71,6 +98,9 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     // The keys that hold a state, as the keys pressed so far leave them.
     keyboard::Modifiers held;
     bool caps_lock = false;
+
+    // Last, so that it goes first: the machine is put back while the rest stands.
+    Installed installed;
 
     explicit State(Options given) : options(std::move(given)), answer_yes(options.answer_yes) {}
 
@@ -222,59 +252,74 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
         throw std::logic_error("headless session: only one session exists at a time");
     }
     State& s = *state_;
+    Installed& machine = s.installed;
 
-    internal::reset_machine();
-
-    if (s.options.program_folder.empty()) {
-        char folder_template[] = "/tmp/vorpex-session-XXXXXX";
-        if (mkdtemp(folder_template) == nullptr) {
-            throw std::runtime_error("headless session: cannot make a program folder");
-        }
-        s.folder = folder_template;
-        s.own_folder = true;
-    } else {
-        s.folder = std::filesystem::absolute(s.options.program_folder);
-        std::filesystem::create_directories(s.folder);
-    }
-    s.folder_before = std::filesystem::current_path();
-    std::filesystem::current_path(s.folder);
-    internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root);
-
-    // The command line that the game reads leaves out the program's name.
-    std::vector<const char*> argv{""};
-    for (const std::string& argument : s.options.arguments) {
-        argv.push_back(argument.c_str());
-    }
-    runtime::set_command_line(static_cast<int>(argv.size()), argv.data());
-
-    runtime::set_clock(&s);
-    runtime::set_dialogs(&s);
-    internal::set_hold_observer(&s);
-    internal::set_program_starter([&s](const Text& name, const std::string& path) {
-        s.started_programs.push_back(name);
-        struct stat status {};
-        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-    });
-    internal::start_timer();
-    current_session = &s;
+    machine.put([&s] { current_session = &s; }, [] { current_session = nullptr; });
+    machine.put(internal::reset_machine, internal::reset_machine);
+    machine.put(
+        [&s] {
+            if (s.options.program_folder.empty()) {
+                char folder_template[] = "/tmp/vorpex-session-XXXXXX";
+                if (mkdtemp(folder_template) == nullptr) {
+                    throw std::runtime_error("headless session: cannot make a program folder");
+                }
+                s.folder = folder_template;
+                s.own_folder = true;
+            } else {
+                s.folder = std::filesystem::absolute(s.options.program_folder);
+                std::filesystem::create_directories(s.folder);
+            }
+        },
+        [&s] {
+            if (s.own_folder) {
+                std::error_code ignored;
+                std::filesystem::remove_all(s.folder, ignored);
+            }
+        });
+    machine.put(
+        [&s] {
+            s.folder_before = std::filesystem::current_path();
+            std::filesystem::current_path(s.folder);
+        },
+        [&s] {
+            std::error_code ignored;
+            std::filesystem::current_path(s.folder_before, ignored);
+        });
+    machine.put(
+        [&s] { internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root); },
+        [] { internal::set_drive_root({}); });
+    machine.put(
+        [&s] {
+            // The command line that the game reads leaves out the program's name.
+            std::vector<const char*> argv{""};
+            for (const std::string& argument : s.options.arguments) {
+                argv.push_back(argument.c_str());
+            }
+            runtime::set_command_line(static_cast<int>(argv.size()), argv.data());
+        },
+        [] { runtime::set_command_line(0, nullptr); });
+    machine.put([&s] { runtime::set_clock(&s); }, [] { runtime::set_clock(nullptr); });
+    machine.put([&s] { runtime::set_dialogs(&s); }, [] { runtime::set_dialogs(nullptr); });
+    machine.put([&s] { internal::set_hold_observer(&s); }, [] { internal::set_hold_observer(nullptr); });
+    machine.put(
+        [&s] {
+            internal::set_program_starter([&s](const Text& name, const std::string& path) {
+                s.started_programs.push_back(name);
+                struct stat status {};
+                return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+            });
+        },
+        [] { internal::set_program_starter(nullptr); });
+    // The timer's origin on the session's clock; the reset at the end forgets it.
+    machine.put(internal::start_timer, [] {});
 }
 
 Session::~Session()
 {
-    State& s = *state_;
-    s.end_game();
+    // The game ends while everything is still in place; then the state goes, and
+    // with it what the session put in place.
+    state_->end_game();
     runtime::finish();
-    internal::set_hold_observer(nullptr);
-    internal::set_program_starter(nullptr);
-    runtime::set_dialogs(nullptr);
-    runtime::set_clock(nullptr);
-    internal::reset_machine();
-    std::error_code ignored;
-    std::filesystem::current_path(s.folder_before, ignored);
-    if (s.own_folder) {
-        std::filesystem::remove_all(s.folder, ignored);
-    }
-    current_session = nullptr;
 }
 
 void Session::start(std::function<void()> routine)
