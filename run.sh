@@ -7,4 +7,5 @@ cd "$(dirname "$0")"
 cmake -S . -B build -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
-exec "./VORPEX_KR57.EXE" "$@"
+# The build writes the executable's name beside it.
+exec "./$(cat game_executable.txt)" "$@"

@@ -6,6 +6,9 @@
 
 using namespace platform;
 
+// The build names the executable and gives the game the same name.
+const Text own_executable = VORPEX_OWN_EXECUTABLE;
+
 // Settings and counters of the frame loop
 float creature_count;
 float leg_length;

@@ -43,6 +43,10 @@ inline constexpr int SCAN_UP = 72;
 inline constexpr int SCAN_LEFT = 75;
 inline constexpr int SCAN_RIGHT = 77;
 
+// The game's own executable, which Escape and the game over start afresh: its
+// file name in the program's folder.
+extern const platform::Text own_executable;
+
 // Settings and counters of the frame loop
 extern float creature_count;
 extern float leg_length;

@@ -13,7 +13,6 @@ namespace {
 // Typed as the first keys of a game, it freezes the creatures. Its P pauses the
 // game like any other, so one extra key must follow it.
 const Text cheat_word = "SNORGLEWIMPDUFTER";
-const Text own_executable = "VORPEX_KR57.EXE";
 
 }  // namespace
 

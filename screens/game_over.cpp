@@ -11,10 +11,6 @@
 
 using namespace platform;
 
-namespace {
-const Text own_executable = "VORPEX_KR57.EXE";
-}
-
 // The playfield darkens to black in 63 passes, back to back with no wait, and
 // the default palette returns at the end, while the field is still on screen.
 // A pass takes every component of palette entries 1 to 189 one step darker

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/display.h"
-#include "platform/machine/internal.h"
+#include "platform/driver_hooks.h"
 #include "platform/platform.h"
 #include "platform/window/display_thread.h"
 
@@ -89,7 +89,7 @@ void time_idle_display(const char* screen)
 
 int main()
 {
-    internal::reset_screen();
+    internal::reset_machine();
     draw_graphics_screen();
     time_frame_builds("320x200 screen:");
     time_idle_display("320x200 screen:");

@@ -106,8 +106,10 @@ public:
     // -1 while it runs.
     int exit_code() const;
 
-    // The keyboard. press: make code, then the key-queue entry (as the key gives it
-    // with the Shift state of the session); release: the break code.
+    // The keyboard. press: make code, then the key-queue entry, as the window gives
+    // it for the same key with the Shift, Ctrl, Alt and Caps Lock state that the
+    // keys pressed so far leave (the up arrow and its like are the grey keys);
+    // release: the break code.
     void press(Key key);
     void release(Key key);
     void tap(Key key);  // press and release

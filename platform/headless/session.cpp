@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/driver_hooks.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/keys.h"
-#include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
+#include "platform/inspect.h"
+#include "platform/keyboard_layout.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -37,6 +37,33 @@ constexpr std::int64_t RETRACE_HZ = 60;
 constexpr int KEYS_THE_QUEUE_HOLDS = 15;
 
 Session::State* current_session = nullptr;
+
+// What a session puts in place for the game, one thing after another. When the
+// session goes, each is put back in the reverse order; so is what a session that
+// could not start had put in place by then.
+class Installed {
+public:
+    Installed() = default;
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+    ~Installed()
+    {
+        while (!undo_.empty()) {
+            undo_.back()();
+            undo_.pop_back();
+        }
+    }
+
+    // Does `install`, and notes `undo` for the end once it is done.
+    void put(const std::function<void()>& install, std::function<void()> undo)
+    {
+        install();
+        undo_.push_back(std::move(undo));
+    }
+
+private:
+    std::vector<std::function<void()>> undo_;
+};
 
 }  // namespace
 
@@ -68,8 +95,12 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     std::atomic<bool> answer_yes{true};
     std::vector<std::string> started_programs;
 
-    bool shift = false;
+    // The keys that hold a state, as the keys pressed so far leave them.
+    keyboard::Modifiers held;
     bool caps_lock = false;
+
+    // Last, so that it goes first: the machine is put back while the rest stands.
+    Installed installed;
 
     explicit State(Options given) : options(std::move(given)), answer_yes(options.answer_yes) {}
 
@@ -221,59 +252,74 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
         throw std::logic_error("headless session: only one session exists at a time");
     }
     State& s = *state_;
+    Installed& machine = s.installed;
 
-    internal::reset_screen();
-    internal::reset_runtime();
-
-    if (s.options.program_folder.empty()) {
-        char folder_template[] = "/tmp/vorpex-session-XXXXXX";
-        if (mkdtemp(folder_template) == nullptr) {
-            throw std::runtime_error("headless session: cannot make a program folder");
-        }
-        s.folder = folder_template;
-        s.own_folder = true;
-    } else {
-        s.folder = std::filesystem::absolute(s.options.program_folder);
-        std::filesystem::create_directories(s.folder);
-    }
-    s.folder_before = std::filesystem::current_path();
-    std::filesystem::current_path(s.folder);
-    internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root);
-
-    std::vector<const char*> argv{"VORPEX_KR57.EXE"};
-    for (const std::string& argument : s.options.arguments) {
-        argv.push_back(argument.c_str());
-    }
-    runtime::set_command_line(static_cast<int>(argv.size()), argv.data());
-
-    runtime::set_clock(&s);
-    runtime::set_dialogs(&s);
-    internal::set_hold_observer(&s);
-    internal::set_program_starter([&s](const Text& name, const std::string& path) {
-        s.started_programs.push_back(name);
-        struct stat status {};
-        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-    });
-    internal::start_timer();
-    current_session = &s;
+    machine.put([&s] { current_session = &s; }, [] { current_session = nullptr; });
+    machine.put(internal::reset_machine, internal::reset_machine);
+    machine.put(
+        [&s] {
+            if (s.options.program_folder.empty()) {
+                char folder_template[] = "/tmp/vorpex-session-XXXXXX";
+                if (mkdtemp(folder_template) == nullptr) {
+                    throw std::runtime_error("headless session: cannot make a program folder");
+                }
+                s.folder = folder_template;
+                s.own_folder = true;
+            } else {
+                s.folder = std::filesystem::absolute(s.options.program_folder);
+                std::filesystem::create_directories(s.folder);
+            }
+        },
+        [&s] {
+            if (s.own_folder) {
+                std::error_code ignored;
+                std::filesystem::remove_all(s.folder, ignored);
+            }
+        });
+    machine.put(
+        [&s] {
+            s.folder_before = std::filesystem::current_path();
+            std::filesystem::current_path(s.folder);
+        },
+        [&s] {
+            std::error_code ignored;
+            std::filesystem::current_path(s.folder_before, ignored);
+        });
+    machine.put(
+        [&s] { internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root); },
+        [] { internal::set_drive_root({}); });
+    machine.put(
+        [&s] {
+            // The command line that the game reads leaves out the program's name.
+            std::vector<const char*> argv{""};
+            for (const std::string& argument : s.options.arguments) {
+                argv.push_back(argument.c_str());
+            }
+            runtime::set_command_line(static_cast<int>(argv.size()), argv.data());
+        },
+        [] { runtime::set_command_line(0, nullptr); });
+    machine.put([&s] { runtime::set_clock(&s); }, [] { runtime::set_clock(nullptr); });
+    machine.put([&s] { runtime::set_dialogs(&s); }, [] { runtime::set_dialogs(nullptr); });
+    machine.put([&s] { internal::set_hold_observer(&s); }, [] { internal::set_hold_observer(nullptr); });
+    machine.put(
+        [&s] {
+            internal::set_program_starter([&s](const Text& name, const std::string& path) {
+                s.started_programs.push_back(name);
+                struct stat status {};
+                return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+            });
+        },
+        [] { internal::set_program_starter(nullptr); });
+    // The timer's origin on the session's clock; the reset at the end forgets it.
+    machine.put(internal::start_timer, [] {});
 }
 
 Session::~Session()
 {
-    State& s = *state_;
-    s.end_game();
+    // The game ends while everything is still in place; then the state goes, and
+    // with it what the session put in place.
+    state_->end_game();
     runtime::finish();
-    internal::set_hold_observer(nullptr);
-    internal::set_program_starter(nullptr);
-    runtime::set_dialogs(nullptr);
-    runtime::set_clock(nullptr);
-    internal::reset_runtime();
-    std::error_code ignored;
-    std::filesystem::current_path(s.folder_before, ignored);
-    if (s.own_folder) {
-        std::filesystem::remove_all(s.folder, ignored);
-    }
-    current_session = nullptr;
 }
 
 void Session::start(std::function<void()> routine)
@@ -324,20 +370,48 @@ int Session::exit_code() const
 void Session::press(Key key)
 {
     const auto code = static_cast<std::uint8_t>(key);
-    if (key == Key::left_shift || key == Key::right_shift) {
-        state_->shift = true;
-    } else if (key == Key::caps_lock) {
+    switch (code) {
+    case keyboard::LEFT_SHIFT:
+    case keyboard::RIGHT_SHIFT:
+        state_->held.shift = true;
+        break;
+    case keyboard::CTRL:
+        state_->held.ctrl = true;
+        break;
+    case keyboard::ALT:
+        state_->held.alt = true;
+        break;
+    case keyboard::CAPS_LOCK:
         state_->caps_lock = !state_->caps_lock;
+        break;
+    default:
+        break;
     }
-    runtime::key_down(code, keys::entry_of(code, state_->shift, state_->caps_lock));
+    // The driver's keys are the main block's, the keypad's and, where the keypad
+    // shares a make code with one, the grey keys: its up arrow is the arrow.
+    const bool grey = keyboard::has_grey_key(code);
+    const char32_t character = keyboard::character_of(code, grey, state_->held.shift, state_->caps_lock);
+    runtime::key_down(code, keyboard::entry_of(code, grey, character, state_->held));
 }
 
 void Session::release(Key key)
 {
-    if (key == Key::left_shift || key == Key::right_shift) {
-        state_->shift = false;
+    const auto code = static_cast<std::uint8_t>(key);
+    switch (code) {
+    case keyboard::LEFT_SHIFT:
+    case keyboard::RIGHT_SHIFT:
+        state_->held.shift = false;
+        break;
+    case keyboard::CTRL:
+        state_->held.ctrl = false;
+        break;
+    case keyboard::ALT:
+        state_->held.alt = false;
+        break;
+    default:
+        break;
     }
-    runtime::key_up(static_cast<std::uint8_t>(key));
+    runtime::key_up(code);
 }
 
 void Session::tap(Key key)
@@ -362,16 +436,18 @@ void Session::type(std::string_view text)
         if (state_->started && !state_->ended && internal::keys_waiting() >= KEYS_THE_QUEUE_HOLDS) {
             run_until_key_wait();
         }
-        const auto byte = static_cast<std::uint8_t>(character);
         std::uint8_t code = 0;
         bool needs_shift = false;
-        if (!keys::key_of(byte, code, needs_shift)) {
-            const std::uint8_t letter = keys::nearest_letter_key(byte);
-            runtime::key_down(letter, Text(1, character));
-            runtime::key_up(letter);
+        if (!keyboard::key_that_types(character == '\n' ? '\r' : character, code, needs_shift)) {
+            // No key types it: the letter key it is made from, or the A key.
+            const std::uint8_t letter =
+                keyboard::key_of_character(cp437::code_of(static_cast<std::uint8_t>(character)));
+            const std::uint8_t key = letter != 0 ? letter : keyboard::KEY_A;
+            runtime::key_down(key, Text(1, character));
+            runtime::key_up(key);
             continue;
         }
-        const bool add_shift = needs_shift && !state_->shift;
+        const bool add_shift = needs_shift && !state_->held.shift;
         if (add_shift) {
             press(Key::left_shift);
         }

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/machine/runtime_internal.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 

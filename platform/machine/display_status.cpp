@@ -17,7 +17,6 @@
 
 #include "platform/display.h"
 #include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/machine/runtime_internal.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 

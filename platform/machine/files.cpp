@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/machine/files_fields.h"
-#include "platform/machine/runtime_internal.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 

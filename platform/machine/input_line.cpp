@@ -1,7 +1,6 @@
 // Line input: one line edited at the text cursor after the caller's prompt, keys
 // taken from the key queue one every 10 ms, until Enter.
 #include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 

@@ -1,24 +1,29 @@
-// What the parts of the emulated machine need of each other.
+// What the parts of the emulated machine need of each other: included by
+// platform/machine/ and by the machine's own tests of those parts (tests/screen),
+// nothing else. The read-only view that the window, the benches and the tests
+// take is platform/inspect.h; what the headless driver and the tests drive the
+// machine with is platform/driver_hooks.h.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/driver_hooks.h"
+#include "platform/inspect.h"
+#include "platform/runtime.h"
+#include "platform/text.h"
+
 namespace platform::internal {
+
+// ---------------------------------------------------------------------------
+// The screens
 
 // Ports served by the runtime's keyboard and display status.
 int read_display_status();  // &H3DA
 int read_keyboard_data();   // &H60
 // The retrace signal down and nothing remembered (part of the screen's reset).
 void reset_display_status();
-
-// The text cursor of the screen in force.
-struct TextCursor {
-    int row = 1;
-    int column = 1;
-    bool wrap_pending = false;
-};
-TextCursor text_cursor();
 
 // The whole screen in force (pixels or cells, cursors), for line input's Backspace,
 // which puts back the screen as it was when the input began.
@@ -32,31 +37,62 @@ void restore_screen(const ScreenSnapshot& snapshot);
 // The cursor that line input shows at the text cursor while it waits.
 void show_input_cursor(bool shown);
 
-// Reading the machine (the headless driver and the tests).
-int screen_mode();
-std::uint8_t pixel(int x, int y);                  // 320x200 screen, 0 off the screen
-std::uint8_t cell_char(int row, int column);       // text screen, 1-based
-std::uint8_t cell_attribute(int row, int column);
-struct Intensity {
-    std::uint8_t red, green, blue;
-};
-Intensity palette_intensity(int entry);            // as stored, 8 bits a component
-const std::uint8_t* font8_glyph(std::uint8_t code);   // 8 rows, bit 7 the leftmost pixel
-const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
+// ---------------------------------------------------------------------------
+// The game thread
 
-// Called on the writing thread after every port write that took effect: the
-// tests watch the palette flash and the fade pass by pass through it.
-using PortWriteWatcher = void (*)(int port, int value, void* context);
-void watch_port_writes(PortWriteWatcher watcher, void* context);
-// Called on the reading thread after every read of a port (read_port and each
-// read of wait_port) with the value read: the tests watch the car's wait for the
-// vertical retrace through it.
-using PortReadWatcher = void (*)(int port, int value, void* context);
-void watch_port_reads(PortReadWatcher watcher, void* context);
+// Stops the game thread for good: unwinds it to its top, where every open file is
+// closed. Game code has no handlers of its own, so nothing in between catches it.
+[[noreturn]] void stop_game();
 
-// Back to the state in which a program finds the machine: the text screen in
-// force, queues empty, no file open, no error pending (each test session starts here).
+// The runtime's own operations call this at their start and inside their waits,
+// so that a request to end acts at once even when no check follows them.
+void stop_if_end_requested();
+
+// The boxes of the error report (null: every report answered No).
+runtime::Dialogs* dialogs();
+
+// Shows a critical error's box and ends the process at once with exit code 0,
+// from whatever thread and place it is called (for a fault of the game thread,
+// from the thread that reports it); the files are closed, a rewrite still open
+// discarded.
+[[noreturn]] void critical_error(const Text& caption, const Text& message);
+
+// The game thread has reached one of its hold points (see HoldObserver).
+void reached(HoldPoint point);
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+// Ends read_key's idle wait at once (a request to end).
+void wake_key_wait();
+// The game thread has entered delay_seconds: the read_key calls that follow are
+// no longer a loop's (see read_key).
+void note_delay();
+
+// ---------------------------------------------------------------------------
+// Files and names
+
+// An old-style file name ("\" between folders, an optional drive prefix such as
+// "C:") as a path of this machine; relative names stay relative to the current
+// folder. Gives 0, or the error number of a name that names no file: 64 "Bad file
+// name", 68 "Device unavailable" (a drive other than C).
+int host_path(const Text& name, std::string& path);
+
+// Closes every open file; raises nothing.
+void close_all_files();
+
+// ---------------------------------------------------------------------------
+// The parts of reset_machine: the screen (the text screen in force, the palette
+// ports, the display status) and the runtime, which reset_runtime resets by its
+// own parts.
+
 void reset_screen();
 void reset_runtime();
+void reset_errors();
+void reset_game_thread();
+void reset_keyboard();
+void reset_files();
+void reset_clock();
+void reset_programs();
 
 }  // namespace platform::internal

@@ -12,7 +12,6 @@
 #include <mutex>
 
 #include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 

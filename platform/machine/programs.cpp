@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "platform/machine/runtime_internal.h"
+#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 

@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/steps.h"
@@ -294,6 +293,13 @@ void reset_runtime()
     reset_files();
     reset_clock();
     reset_programs();
+}
+
+void reset_machine()
+{
+    // The game thread is gone before the screen is made afresh.
+    reset_runtime();
+    reset_screen();
 }
 
 }  // namespace internal

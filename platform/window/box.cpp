@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/machine/internal.h"
+#include "platform/inspect.h"
 
 namespace platform::window {
 

@@ -1,10 +1,11 @@
-// The keyboard as the old machine delivered it: set-1 make codes for the keys of
-// a US keyboard, and the entries that its keyboard routine put into the key queue
-// (a character, or 0 and an extended code for a key without one).
+// The keyboard as the old machine delivered it, from the keys of this one: the
+// set-1 make code of each Linux input code, and the key-queue entry of a key
+// press as the keyboard layout (platform/keyboard_layout.h) makes it.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/keyboard_layout.h"
 #include "platform/text.h"
 
 namespace platform::window {
@@ -21,14 +22,7 @@ std::uint8_t make_code_of_character(char32_t character);
 // The Pause key (Linux input code 119); Ctrl+Pause is Break.
 inline constexpr unsigned LINUX_PAUSE = 119;
 
-// Shift, Ctrl, Alt, the lock keys and the logo keys: they make no key-queue entry.
-bool is_shift_or_lock(std::uint8_t make_code, unsigned linux_code);
-
-struct Modifiers {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-};
+using Modifiers = keyboard::Modifiers;
 
 // The key-queue entry of a key press. `character` is the Unicode character that
 // the key gives with the Shift, AltGr and lock state of the moment (0 for a key

@@ -198,10 +198,11 @@ int run(int argc, char** argv, void (*routine)())
     runtime::set_command_line(argc, argv);  // it leaves out the program's name
     const AudioDevice audio;
 
-    // FreeGLUT sees no argument of the game's command line.
+    // FreeGLUT sees no argument of the game's command line, only the program's
+    // name, which it puts in its messages (a neutral one when none was given).
     int glut_argc = 1;
-    char program_name[] = "VORPEX_KR57.EXE";
-    char* glut_argv[] = {argc > 0 ? argv[0] : program_name, nullptr};
+    char no_name[] = "program";
+    char* glut_argv[] = {argc > 0 ? argv[0] : no_name, nullptr};
     glutInit(&glut_argc, glut_argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);

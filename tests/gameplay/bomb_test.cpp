@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "creatures_support.h"
-#include "platform/machine/internal.h"
+#include "platform/inspect.h"
 
 using namespace platform;
 using creatures_support::Fields;

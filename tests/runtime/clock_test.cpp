@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/machine/runtime_internal.h"
+#include "platform/driver_hooks.h"
 
 namespace {
 

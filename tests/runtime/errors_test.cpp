@@ -12,7 +12,6 @@
 #include <iterator>
 #include <new>
 
-#include "platform/machine/runtime_internal.h"
 
 namespace {
 

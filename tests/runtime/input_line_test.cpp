@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "platform/display.h"
-#include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
+#include "platform/inspect.h"
 #include "platform/machine/screen.h"
 
 namespace {

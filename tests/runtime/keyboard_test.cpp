@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "platform/display.h"
-#include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
+#include "platform/driver_hooks.h"
 
 namespace {
 

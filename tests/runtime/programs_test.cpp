@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/machine/runtime_internal.h"
+#include "platform/driver_hooks.h"
 
 namespace {
 

@@ -3,7 +3,13 @@
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include "platform/driver_hooks.h"
 
 namespace {
 
@@ -46,6 +52,43 @@ TEST(Session, TheEndOfTheSessionEndsARunningGame)
     EXPECT_EQ(platform::read_port(platform::PORT_KEYBOARD_DATA), 129);
     EXPECT_EQ(platform::read_timer(), 43200.0);
     EXPECT_FALSE(platform::event_flag.load());
+}
+
+// What a session put in place for the game goes when the session goes: the
+// current folder, its own program folder, the command line and the clock.
+TEST(Session, TheEndOfTheSessionPutsBackWhatItPutInPlace)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const platform::runtime::Clock* system_clock = &platform::internal::clock();
+    fs::path folder;
+    {
+        Options options;
+        options.arguments = {"VIRBLE", "2"};
+        Session session(options);
+        folder = session.program_folder();
+        EXPECT_EQ(fs::current_path(), folder);
+        EXPECT_EQ(platform::command_line(), "VIRBLE 2");
+        EXPECT_NE(&platform::internal::clock(), system_clock);
+        session.start(routines::frame_loop);
+        session.run_frames(2);
+    }
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(platform::command_line(), "");
+    EXPECT_EQ(&platform::internal::clock(), system_clock);
+
+    // A session that cannot start (its folder cannot be made where a file stands)
+    // puts back what it had put in place, and the next one starts.
+    const fs::path file = fs::temp_directory_path() / ("vorpex-session-test-" + std::to_string(getpid()));
+    std::ofstream(file).put('x');
+    Options blocked;
+    blocked.program_folder = file / "folder";
+    EXPECT_THROW(Session{blocked}, fs::filesystem_error);
+    fs::remove(file);
+    EXPECT_EQ(fs::current_path(), before);
+    Session session;
+    EXPECT_EQ(platform::read_timer(), 43200.0);
 }
 
 TEST(Session, RunCallsAfterTheEndReturnAtOnce)

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/machine/internal.h"
 
 namespace {
 

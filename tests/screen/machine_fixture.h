@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine/internal.h"
+#include "platform/driver_hooks.h"
+#include "platform/inspect.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/steps.h"
@@ -71,13 +72,12 @@ class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::internal::reset_runtime();
-        platform::internal::reset_screen();
+        platform::internal::reset_machine();
     }
     void TearDown() override
     {
         EXPECT_EQ(take_error(), 0) << "an error was left pending";
-        platform::internal::reset_screen();
+        platform::internal::reset_machine();
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/machine/internal.h"
+
 namespace {
 
 using namespace platform::literals;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gameplay/game_state.h"
+#include "platform/inspect.h"
 #include "screens/screens.h"
-#include "platform/machine/internal.h"
 #include "tests/screens/screens_support.h"
 
 namespace {

@@ -7,8 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
+#include "platform/driver_hooks.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/window/display_thread.h"
@@ -64,8 +63,7 @@ void busy_game()
 
 TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
 {
-    internal::reset_runtime();
-    internal::reset_screen();
+    internal::reset_machine();
     FrameExchange exchange;
     DisplayThread display(exchange);
     BoxDialogs boxes;
@@ -128,8 +126,7 @@ TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
     EXPECT_GT(frames_taken, 5);
     EXPECT_GT(keys_read.load(), 0);
     EXPECT_GT(scan_codes_read.load(), 0);
-    internal::reset_runtime();
-    internal::reset_screen();
+    internal::reset_machine();
 }
 
 TEST(DisplayThreads, BlinkTwiceASecond)

@@ -3,8 +3,9 @@
 
 #include <future>
 
-#include "platform/machine/internal.h"
-#include "platform/machine/runtime_internal.h"
+#include "platform/driver_hooks.h"
+#include "platform/inspect.h"
+#include "platform/platform.h"
 #include "platform/window/keyboard.h"
 
 namespace platform::window {
@@ -12,8 +13,8 @@ namespace {
 
 class KeyRouterTest : public ::testing::Test {
 protected:
-    void SetUp() override { internal::reset_runtime(); }
-    void TearDown() override { internal::reset_runtime(); }
+    void SetUp() override { internal::reset_machine(); }
+    void TearDown() override { internal::reset_machine(); }
 
     std::vector<int> scan_codes()
     {
@@ -21,7 +22,7 @@ protected:
         // The port repeats its last byte once the queue is empty.
         int last = -1;
         for (int i = 0; i < 300; ++i) {
-            const int code = internal::read_keyboard_data();
+            const int code = read_port(PORT_KEYBOARD_DATA);
             if (code == last || (last == -1 && code == 129)) {
                 break;  // 129 before any byte was queued
             }

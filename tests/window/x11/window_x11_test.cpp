@@ -20,8 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/machine/internal.h"
+#include "platform/headless/headless.h"
+#include "platform/inspect.h"
+#include "platform/keyboard_layout.h"
+#include "platform/platform.h"
 #include "platform/window/box.h"
+#include "platform/window/key_map.h"
 
 extern char** environ;
 
@@ -472,6 +476,79 @@ TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"66", "3", "0 45"}));
     EXPECT_EQ(echo.ports, (std::vector<int>{58, 186, 48, 176, 58, 186, 69, 197, 69, 197, 29, 46, 157, 174, 56, 45, 184,
                                             173, 70, 198}));
+    close_window(probe);
+    EXPECT_EQ(probe.exit_code(), 0);
+}
+
+// The keys of a US keyboard that type or have a code of their own (the main
+// block, the function keys, the keypad's *, -, 5 and +, the grey keys), each
+// plain and with Shift: typed at the window they give the entries that the
+// headless driver's presses of the same keys give, so that the layout that both
+// share is the one that the X server's US keyboard types.
+TEST_F(RealWindow, EveryKeyOfAUsKeyboardGivesWhatTheHeadlessDriverGives)
+{
+    std::vector<std::uint8_t> make_codes;
+    for (int code = 1; code <= 88; ++code) {
+        const auto make_code = static_cast<std::uint8_t>(code);
+        if (!keyboard::is_modifier(make_code) && (code <= 68 || code >= 71) && (code <= 83 || code >= 87)) {
+            make_codes.push_back(make_code);
+        }
+    }
+    // Every one of these presses makes an entry, so the echo lines up with them.
+    std::vector<std::string> driver_gives;
+    std::vector<std::string> pressed;
+    {
+        headless::Session session;
+        for (const std::uint8_t make_code : make_codes) {
+            for (const bool shift : {false, true}) {
+                if (shift) {
+                    session.press(headless::Key::left_shift);
+                }
+                session.tap(static_cast<headless::Key>(make_code));
+                if (shift) {
+                    session.release(headless::Key::left_shift);
+                }
+                const Text entry = read_key();
+                std::string shown;
+                for (const char byte : entry) {
+                    shown += (shown.empty() ? "" : " ") + std::to_string(static_cast<unsigned char>(byte));
+                }
+                driver_gives.push_back(shown);
+                pressed.push_back((shift ? "Shift+" : "") + std::to_string(make_code));
+            }
+        }
+    }
+    // The same keys by their X keycodes (Linux input code + 8); the grey key where
+    // the keypad shares its make code with one, as the driver takes it.
+    std::string keys;
+    for (const std::uint8_t make_code : make_codes) {
+        unsigned linux_code = make_code;
+        if (keyboard::has_grey_key(make_code)) {
+            for (unsigned code = 89; code < 256; ++code) {
+                if (make_code_of(code) == make_code) {
+                    linux_code = code;
+                }
+            }
+        }
+        // Keycode 9 would be read as the digit's symbol.
+        const std::string key = make_code == 1 ? "Escape" : std::to_string(linux_code + 8);
+        keys += " " + key + " shift+" + key;
+    }
+
+    Probe probe("keys");
+    ASSERT_TRUE(probe.wait_for("ready"));
+    ASSERT_FALSE(probe.window().empty());
+    type("key --delay 30" + keys);
+    const auto until = Clock::now() + 20s;
+    while (echo_of(probe).keys.size() < driver_gives.size() && Clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    const Echo echo = echo_of(probe);
+    EXPECT_EQ(echo.keys.size(), driver_gives.size());
+    for (std::size_t i = 0; i < echo.keys.size() && i < driver_gives.size(); ++i) {
+        EXPECT_EQ(echo.keys[i], driver_gives[i]) << "make code " << pressed[i];
+    }
     close_window(probe);
     EXPECT_EQ(probe.exit_code(), 0);
 }
