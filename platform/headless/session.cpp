@@ -492,10 +492,8 @@ Text Session::graphics_text(int row, int column, int length) const
 
 Session::Rgb Session::palette(int entry) const
 {
-    // As the palette data port reads them: round(c / 3.984376 - 0.49999991059303284), ties to even.
-    const auto component = [](std::uint8_t intensity) {
-        return static_cast<int>(std::lrint(intensity / 3.984376 - 0.49999991059303284));
-    };
+    // As the palette data port reads them.
+    const auto component = internal::component_of_intensity;
     const internal::Intensity stored = internal::palette_intensity(entry);
     return {component(stored.red), component(stored.green), component(stored.blue)};
 }

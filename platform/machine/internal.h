@@ -6,9 +6,14 @@
 
 namespace platform::internal {
 
-// Ports served by the runtime's keyboard and display status.
-int read_display_status();  // &H3DA
-int read_keyboard_data();   // &H60
+// The ports that the machine's devices serve, each device in its own file; the
+// one table of ports.cpp hands them to read_port, write_port and wait_port.
+void write_palette_read_index(int byte);   // &H3C7 (palette.cpp)
+void write_palette_write_index(int byte);  // &H3C8
+int read_palette_data();                   // &H3C9
+void write_palette_data(int byte);         // &H3C9
+int read_display_status();                 // &H3DA (display_status.cpp)
+int read_keyboard_data();                  // &H60 (keyboard.cpp)
 // The retrace signal down and nothing remembered (part of the screen's reset).
 void reset_display_status();
 
@@ -41,6 +46,7 @@ struct Intensity {
     std::uint8_t red, green, blue;
 };
 Intensity palette_intensity(int entry);            // as stored, 8 bits a component
+int component_of_intensity(std::uint8_t intensity);  // as the palette data port reads it, 6 bits
 const std::uint8_t* font8_glyph(std::uint8_t code);   // 8 rows, bit 7 the leftmost pixel
 const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
 
