@@ -111,7 +111,8 @@ void write_palette_data(int byte)
 Intensity palette_intensity(int entry)
 {
     const std::uint32_t rgb = machine::palette[entry & 255].load(std::memory_order_relaxed);
-    return {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16)};
+    return {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+            static_cast<std::uint8_t>(rgb >> 16)};
 }
 
 }  // namespace internal

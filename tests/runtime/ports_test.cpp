@@ -23,8 +23,8 @@ TEST(Ports, AWaitWaitsOnEveryPortThatReadPortServes)
         int read_after;  // the next read, which shows that the wait read the device
     } cases[] = {
         // Entry 3 is (0, 42, 42): red reads 0, green 42, and blue follows.
-        {"palette data", platform::PORT_PALETTE_DATA, [] { platform::write_port(platform::PORT_PALETTE_READ_INDEX, 3); },
-         63, 1, 42},
+        {"palette data", platform::PORT_PALETTE_DATA,
+         [] { platform::write_port(platform::PORT_PALETTE_READ_INDEX, 3); }, 63, 1, 42},
         // No retrace yet: the wait ends at the first, whose signal is still up.
         {"display status", platform::PORT_DISPLAY_STATUS, [] {}, 8, 17, 8},
         // Up arrow pressed and let go: 72, then 200 with bit 7, which stays the last byte.
@@ -51,8 +51,8 @@ TEST(Ports, AWaitWaitsOnEveryPortThatReadPortServes)
 // run instead of holding the test for ever.
 TEST(Ports, PortsThatCannotBeReadEndAWaitAtOnce)
 {
-    static constexpr int ports[] = {platform::PORT_PALETTE_READ_INDEX, platform::PORT_PALETTE_WRITE_INDEX, 0x3DB,
-                                    0x61};
+    static constexpr int ports[] = {platform::PORT_PALETTE_READ_INDEX, platform::PORT_PALETTE_WRITE_INDEX,
+                                    0x3DB, 0x61};
     Session session;
     for (const int port : ports) {
         EXPECT_EQ(platform::read_port(port), 0) << std::hex << port;
