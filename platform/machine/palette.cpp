@@ -12,6 +12,7 @@
 // conversions below bring every 6-bit value back unchanged.
 #include <cmath>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/screen.h"
 #include "platform/platform.h"
@@ -133,7 +134,7 @@ void set_palette(int entry, std::int64_t colour)
     // Red in bits 0-5, green in bits 8-13, blue in bits 16-21; no other bit may be set.
     constexpr std::int64_t component_bits = 0x3F3F3F;
     if (entry < 0 || entry > 255 || (colour & ~component_bits) != 0) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     const auto red = machine::intensity_of_component(static_cast<int>(colour & 63));

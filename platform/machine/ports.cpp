@@ -9,6 +9,7 @@
 // returns at once, as there is nothing it could wait for.
 #include <cstdint>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/runtime_internal.h"
 #include "platform/platform.h"
@@ -102,7 +103,7 @@ int read_port(std::int64_t port)
         return 0;
     }
     if (!valid_port(port)) {
-        raise_error(6);
+        raise_error(ERROR_OVERFLOW);
         return 0;
     }
     const int number = port_number(port);
@@ -127,7 +128,7 @@ void wait_port(std::int64_t port, std::int64_t mask, std::int64_t xor_value)
         return;
     }
     if (!valid_port(port) || !valid_16_bit(mask) || !valid_16_bit(xor_value)) {
-        raise_error(6);
+        raise_error(ERROR_OVERFLOW);
         return;
     }
     if (const Port* served = find_port(port_number(port)); served == nullptr || served->read == nullptr) {

@@ -44,11 +44,11 @@ void stop_if_end_requested();
 // The boxes of the error report (null: every report answered No).
 runtime::Dialogs* dialogs();
 
-// Shows a critical error's box and ends the process at once with exit code 0,
-// from whatever thread and place it is called (for a fault of the game thread,
-// from the thread that reports it); the files are closed, a rewrite still open
-// discarded.
-[[noreturn]] void critical_error(const Text& caption, const Text& message);
+// Shows the box of critical error `number` (platform/errors.h) and ends the
+// process at once with exit code 0, from whatever thread and place it is called
+// (for a fault of the game thread, from the thread that reports it); the files
+// are closed, a rewrite still open discarded.
+[[noreturn]] void critical_error(int number);
 
 // ---------------------------------------------------------------------------
 // The places where the game thread waits, for the headless driver, which may hold

@@ -6,6 +6,7 @@
 // of the screen in force; rows 1 to 24 form the print window, which scrolls.
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/screen.h"
 #include "platform/platform.h"
@@ -226,7 +227,7 @@ void set_screen_mode(int mode)
     // This adapter has these two screens only; modes 3 to 6 and above 13 are
     // what the old machine refused, and the modes between have no screen here.
     if (mode != MODE_TEXT && mode != MODE_GRAPHICS) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     if (mode == screen.mode.load(relaxed)) {
@@ -252,7 +253,7 @@ void set_text_color(int foreground)
     }
     const int highest = graphics_mode() ? 255 : 31;
     if (foreground < 0 || foreground > highest) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     screen.foreground = foreground;
@@ -266,7 +267,7 @@ void set_text_color(int foreground, int background)
     }
     const bool graphics = graphics_mode();
     if (foreground < 0 || foreground > (graphics ? 255 : 31) || background < 0 || background > (graphics ? 255 : 15)) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     screen.foreground = foreground;
@@ -280,7 +281,7 @@ void locate_cursor(int row, int column)
         return;
     }
     if (row < 1 || row > text_rows || column < 1 || column > text_columns) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     set_cursor(row, column, false);
