@@ -26,6 +26,7 @@
 #include "platform/headless/keys.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/runtime_internal.h"
+#include "platform/machine/screen.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -33,8 +34,6 @@ namespace platform::headless {
 namespace {
 
 constexpr std::int64_t MS_PER_DAY = 86'400'000;
-constexpr std::int64_t RETRACE_HZ = 60;
-constexpr int KEYS_THE_QUEUE_HOLDS = 15;
 
 Session::State* current_session = nullptr;
 
@@ -84,9 +83,9 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
         // millisecond from it on: 17, 34, 50, ...). The sleep stops at the last
         // retrace that it passes, so that the signal rises at its own time and
         // has dropped again when the sleep ends well after it.
-        const std::int64_t last_retrace = after * RETRACE_HZ / 1000;
-        if (last_retrace != before * RETRACE_HZ / 1000) {
-            now_ms.store((last_retrace * 1000 + RETRACE_HZ - 1) / RETRACE_HZ);
+        const std::int64_t last_retrace = after * display::retrace_hz / 1000;
+        if (last_retrace != before * display::retrace_hz / 1000) {
+            now_ms.store((last_retrace * 1000 + display::retrace_hz - 1) / display::retrace_hz);
             display::raise_vertical_retrace();
         }
         now_ms.store(after);
@@ -359,7 +358,7 @@ void Session::key_up(std::uint8_t make_code)
 void Session::type(std::string_view text)
 {
     for (const char character : text) {
-        if (state_->started && !state_->ended && internal::keys_waiting() >= KEYS_THE_QUEUE_HOLDS) {
+        if (state_->started && !state_->ended && internal::keys_waiting() >= runtime::key_queue_capacity) {
             run_until_key_wait();
         }
         const auto byte = static_cast<std::uint8_t>(character);
@@ -442,7 +441,7 @@ std::uint8_t Session::cell_attribute(int row, int column) const
 Text Session::text_row(int row) const
 {
     Text text;
-    for (int column = 1; column <= 40; ++column) {
+    for (int column = 1; column <= machine::text_columns; ++column) {
         text += static_cast<char>(internal::cell_char(row, column));
     }
     return text;

@@ -22,7 +22,7 @@ namespace {
 // The key queue: a ring of 16 two-byte slots, one of which always stays free,
 // so it holds at most 15 keys; a key pressed while 15 wait is lost. A slot holds
 // a one-byte entry (the key's character) or a two-byte one (0 and the key's code).
-constexpr int KEY_SLOTS = 16;
+constexpr int KEY_SLOTS = runtime::key_queue_capacity + 1;
 struct KeySlot {
     std::uint8_t byte[2] = {0, 0};
     std::uint8_t length = 0;
