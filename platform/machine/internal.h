@@ -60,6 +60,11 @@ void watch_port_writes(PortWriteWatcher watcher, void* context);
 using PortReadWatcher = void (*)(int port, int value, void* context);
 void watch_port_reads(PortReadWatcher watcher, void* context);
 
+// The machine switched on: the text screen in force with its palette, the
+// ports at rest. Whatever starts the machine calls it first (the window; the
+// headless driver resets instead, which comes to the same).
+void power_on();
+
 // Back to the state in which a program finds the machine: the text screen in
 // force, queues empty, no file open, no error pending (each test session starts here).
 void reset_screen();

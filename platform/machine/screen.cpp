@@ -214,9 +214,6 @@ bool is_control_code(std::uint8_t code)
     return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
 }
 
-// Power-on: the text screen is in force.
-[[maybe_unused]] const bool powered_on = (internal::reset_screen(), true);
-
 }  // namespace
 
 void set_screen_mode(int mode)
@@ -423,6 +420,12 @@ const std::uint8_t* internal::font8_glyph(std::uint8_t code)
 const std::uint8_t* internal::font16_glyph(std::uint8_t code)
 {
     return machine::font16[code];
+}
+
+// At power-on the text screen is in force, as after a reset.
+void internal::power_on()
+{
+    reset_screen();
 }
 
 void internal::reset_screen()
