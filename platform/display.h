@@ -24,7 +24,9 @@ struct Frame {
 // mode waits until a build under way is finished.
 void build_frame(Frame& frame, bool blink_on);
 
-// The vertical retrace: raised by the display once per pass, about 60 times a second.
+// The vertical retrace: raised by the display once per pass, retrace_hz times a
+// second, the pace of a 60 Hz VGA picture.
+inline constexpr int retrace_hz = 60;
 void raise_vertical_retrace();
 
 }  // namespace platform::display

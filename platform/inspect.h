@@ -19,6 +19,7 @@ struct Intensity {
     std::uint8_t red, green, blue;
 };
 Intensity palette_intensity(int entry);            // as stored, 8 bits a component
+int component_of_intensity(std::uint8_t intensity);  // as the palette data port reads it, 6 bits
 const std::uint8_t* font8_glyph(std::uint8_t code);   // 8 rows, bit 7 the leftmost pixel
 const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
 

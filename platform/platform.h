@@ -36,8 +36,9 @@ void set_extended_precision();
 // ---------------------------------------------------------------------------
 // The game's thread, errors and the end
 
-// Raises error `number` (below 1 counts as 5). The report follows at the check
-// after the step (steps.h); an error raised while one is pending is dropped.
+// Raises error `number` (platform/errors.h; below 1 counts as 5). The report
+// follows at the check after the step (steps.h); an error raised while one is
+// pending is dropped.
 void raise_error(int number);
 
 // An index less the array's lower bound, checked against the number of elements:

@@ -67,6 +67,9 @@ void set_clock(Clock* clock);
 // character, 0 and the key's code for one without, or empty for Shift, Ctrl, Alt
 // and the lock keys); at a release the make code + 128.
 
+// The key queue holds this many keys at most; a key pressed while they wait is lost.
+inline constexpr int key_queue_capacity = 15;
+
 void key_down(std::uint8_t make_code, const Text& entry);
 void key_up(std::uint8_t make_code);
 // The Pause key: it holds the game at its next check until the next key press.

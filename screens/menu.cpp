@@ -98,7 +98,7 @@ draw_menu:
     STEP(print_line("painamalla eteenpäin, auto lähtee"_cp437));
     STEP(print_line("liikkeelle, mutta et voi enää"_cp437));
     STEP(print_line("pysäyttää sitä! Kun olet ajanut"_cp437));
-    STEP(print_item(integer_to_text(6) + " "); print_item(":N zukiksen päälle,"_cp437); end_line());
+    STEP(print_line(integer_to_text(6) + " ", ":N zukiksen päälle,"_cp437));
     STEP(print_line("ilmestyy pelikentälle poliisizukis,"_cp437));
     STEP(print_line("joita pitää varoa.Aina tasaisin väli-"_cp437));
     STEP(print_line("ajoin ruudulle ilmestyy pommeja."_cp437));

@@ -6,13 +6,7 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 
-inline void print_line(const platform::Text& item)
-{
-    platform::fit_print_item(item);
-    platform::print_text(item, false);
-    platform::print_text("", true);
-}
-
+// One item of a statement that asks for no line end.
 inline void print_item(const platform::Text& item)
 {
     platform::fit_print_item(item);
@@ -22,4 +16,12 @@ inline void print_item(const platform::Text& item)
 inline void end_line()
 {
     platform::print_text("", true);
+}
+
+// A whole statement: its items in order, then the line end.
+template <typename... Items>
+void print_line(const Items&... items)
+{
+    (print_item(items), ...);
+    end_line();
 }

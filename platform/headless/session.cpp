@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
 #include "platform/keyboard_layout.h"
+#include "platform/machine/screen.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -33,8 +33,6 @@ namespace platform::headless {
 namespace {
 
 constexpr std::int64_t MS_PER_DAY = 86'400'000;
-constexpr std::int64_t RETRACE_HZ = 60;
-constexpr int KEYS_THE_QUEUE_HOLDS = 15;
 
 Session::State* current_session = nullptr;
 
@@ -115,9 +113,9 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
         // millisecond from it on: 17, 34, 50, ...). The sleep stops at the last
         // retrace that it passes, so that the signal rises at its own time and
         // has dropped again when the sleep ends well after it.
-        const std::int64_t last_retrace = after * RETRACE_HZ / 1000;
-        if (last_retrace != before * RETRACE_HZ / 1000) {
-            now_ms.store((last_retrace * 1000 + RETRACE_HZ - 1) / RETRACE_HZ);
+        const std::int64_t last_retrace = after * display::retrace_hz / 1000;
+        if (last_retrace != before * display::retrace_hz / 1000) {
+            now_ms.store((last_retrace * 1000 + display::retrace_hz - 1) / display::retrace_hz);
             display::raise_vertical_retrace();
         }
         now_ms.store(after);
@@ -433,7 +431,7 @@ void Session::key_up(std::uint8_t make_code)
 void Session::type(std::string_view text)
 {
     for (const char character : text) {
-        if (state_->started && !state_->ended && internal::keys_waiting() >= KEYS_THE_QUEUE_HOLDS) {
+        if (state_->started && !state_->ended && internal::keys_waiting() >= runtime::key_queue_capacity) {
             run_until_key_wait();
         }
         std::uint8_t code = 0;
@@ -518,7 +516,7 @@ std::uint8_t Session::cell_attribute(int row, int column) const
 Text Session::text_row(int row) const
 {
     Text text;
-    for (int column = 1; column <= 40; ++column) {
+    for (int column = 1; column <= machine::text_columns; ++column) {
         text += static_cast<char>(internal::cell_char(row, column));
     }
     return text;
@@ -568,10 +566,8 @@ Text Session::graphics_text(int row, int column, int length) const
 
 Session::Rgb Session::palette(int entry) const
 {
-    // As the palette data port reads them: round(c / 3.984376 - 0.49999991059303284), ties to even.
-    const auto component = [](std::uint8_t intensity) {
-        return static_cast<int>(std::lrint(intensity / 3.984376 - 0.49999991059303284));
-    };
+    // As the palette data port reads them.
+    const auto component = internal::component_of_intensity;
     const internal::Intensity stored = internal::palette_intensity(entry);
     return {component(stored.red), component(stored.green), component(stored.blue)};
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
@@ -148,7 +149,7 @@ void delay_seconds(double seconds)
         return;
     }
     if (!(seconds >= 0 && seconds <= 2147483.647)) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     runtime::Clock& now = internal::clock();

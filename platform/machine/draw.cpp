@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "platform/errors.h"
 #include "platform/machine/screen.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
@@ -34,7 +35,7 @@ bool may_draw()
         return false;
     }
     if (screen.mode.load(relaxed) != MODE_GRAPHICS) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return false;
     }
     return true;
@@ -420,7 +421,7 @@ void capture_image(float x1, float y1, float x2, float y2, std::span<std::uint8_
     const long double bx = to_pixel(x2);
     const long double by = to_pixel(y2);
     if (!on_screen(ax, ay) || !on_screen(bx, by)) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     const auto left = static_cast<std::int64_t>(std::min(ax, bx));
@@ -430,7 +431,7 @@ void capture_image(float x1, float y1, float x2, float y2, std::span<std::uint8_
     const std::int64_t width = right - left + 1;
     const std::int64_t height = bottom - top + 1;
     if (static_cast<std::int64_t>(buffer.size()) < width * height + 4) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     const std::int64_t width_in_bits = width * 8;
@@ -453,13 +454,13 @@ void put_image(float x, float y, std::span<const std::uint8_t> buffer)
         return;
     }
     if (buffer.size() < 4) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     const int width_in_bits = buffer[0] | buffer[1] << 8;
     const int height = buffer[2] | buffer[3] << 8;
     if (width_in_bits % 8 != 0) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     const int width = width_in_bits / 8;
@@ -469,7 +470,7 @@ void put_image(float x, float y, std::span<const std::uint8_t> buffer)
     const bool fits = x_rounded >= 0 && y_rounded >= 0 && x_rounded + width - 1 <= screen_width - 1 &&
                       y_rounded + height - 1 <= screen_height - 1;
     if (!fits || buffer.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 4) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     const auto left = static_cast<std::int64_t>(x_rounded);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
@@ -19,32 +20,6 @@ std::atomic<bool> event_flag{false};
 namespace {
 
 std::atomic<int> pending_error{0};
-
-// The error numbers that are not reported but end the program after their box.
-constexpr int ERROR_OUT_OF_MEMORY = 7;
-constexpr int ERROR_DIVISION_BY_ZERO = 11;
-constexpr int ERROR_OUT_OF_STACK = 28;
-
-Text error_message(int number)
-{
-    switch (number) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 9: return "Subscript out of range";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    case 258: return "Invalid handle";
-    default: return "Unprintable error";
-    }
-}
 
 runtime::ErrorReport make_report(int number, int step_line)
 {
@@ -64,13 +39,10 @@ runtime::ErrorReport make_report(int number, int step_line)
 void raise_error(int number)
 {
     if (number < 1) {
-        number = 5;
+        number = ERROR_ILLEGAL_FUNCTION_CALL;
     }
-    switch (number) {
-    case ERROR_OUT_OF_MEMORY: internal::critical_error("Critical Error #1", "Out of memory");
-    case ERROR_DIVISION_BY_ZERO: internal::critical_error("Critical Error", "Division by zero");
-    case ERROR_OUT_OF_STACK: internal::critical_error("Critical Error", "Out of stack space");
-    default: break;
+    if (is_critical_error(number)) {
+        internal::critical_error(number);
     }
     // A second error before the first has been reported is dropped.
     int none = 0;
@@ -125,7 +97,7 @@ std::int32_t check_subscript(std::int64_t index_from_lower, std::int64_t count)
     if (static_cast<std::uint64_t>(index_from_lower) < static_cast<std::uint64_t>(count)) {
         return static_cast<std::int32_t>(index_from_lower);
     }
-    raise_error(9);
+    raise_error(ERROR_SUBSCRIPT_OUT_OF_RANGE);
     return 0;
 }
 

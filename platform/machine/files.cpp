@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/errors.h"
+#include "platform/machine/file_errors.h"
 #include "platform/machine/files_fields.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
@@ -25,17 +27,7 @@ namespace platform {
 
 namespace {
 
-constexpr int ERROR_BAD_FILE_NUMBER = 52;
-constexpr int ERROR_FILE_NOT_FOUND = 53;
-constexpr int ERROR_BAD_FILE_MODE = 54;
-constexpr int ERROR_FILE_ALREADY_OPEN = 55;
-constexpr int ERROR_PAST_END = 62;
-constexpr int ERROR_BAD_FILE_NAME = 64;
-constexpr int ERROR_DEVICE_UNAVAILABLE = 68;
-constexpr int ERROR_PERMISSION_DENIED = 70;
-constexpr int ERROR_ACCESS = 75;
-constexpr int ERROR_PATH_NOT_FOUND = 76;
-constexpr int ERROR_OVERFLOW = 6;
+using machine::FileWork;
 
 std::string drive_root = "/";
 
@@ -101,10 +93,10 @@ struct OpenFile {
 
 std::map<int, OpenFile> open_files;
 
+// A failed read or write of an open file, or of a rewrite being put in place.
 int error_of_access(int error_code)
 {
-    return error_code == EACCES || error_code == EPERM || error_code == EROFS ? ERROR_PERMISSION_DENIED
-                                                                               : ERROR_ACCESS;
+    return machine::error_of_host_failure(error_code, FileWork::access);
 }
 
 bool is_folder(const std::string& path)
@@ -122,20 +114,14 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The error that open gives, in the old runtime's numbers.
+// The error that open gives. A missing file is "File not found" only when its
+// folder is there: the host says ENOENT for both.
 int error_of_open(int error_code, const std::string& path)
 {
-    switch (error_code) {
-    case ENOENT: return is_folder(folder_of(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-    case EISDIR: return ERROR_PERMISSION_DENIED;
-    case ENAMETOOLONG: return ERROR_BAD_FILE_NAME;
-    default: return ERROR_FILE_NOT_FOUND;
+    if (error_code == ENOENT && !is_folder(folder_of(path))) {
+        return ERROR_PATH_NOT_FOUND;
     }
+    return machine::error_of_host_failure(error_code, FileWork::open);
 }
 
 // The open file of that number for that mode, or 0 and the error number.
@@ -249,7 +235,7 @@ int open_beside(const std::string& path, OpenFile& file)
             return error_of_open(errno, path);
         }
     }
-    return ERROR_ACCESS;
+    return ERROR_PATH_FILE_ACCESS;
 }
 
 // Puts the new contents in the place of the file that they replace, with that
@@ -475,7 +461,7 @@ void input_text_field(int file_number, Text& variable)
     case fields::Outcome::ok: variable = field; break;
     case fields::Outcome::past_end:
         variable.clear();
-        raise_error(ERROR_PAST_END);
+        raise_error(ERROR_INPUT_PAST_END);
         break;
     case fields::Outcome::overflow: raise_error(ERROR_OVERFLOW); break;
     case fields::Outcome::read_failed: raise_error(error_of_access(file->reader->failure())); break;
@@ -496,7 +482,7 @@ float input_number_field(int file_number)
     float number = 0;
     switch (fields::read_number_field(*file->reader, number)) {
     case fields::Outcome::ok: break;
-    case fields::Outcome::past_end: raise_error(ERROR_PAST_END); break;
+    case fields::Outcome::past_end: raise_error(ERROR_INPUT_PAST_END); break;
     case fields::Outcome::overflow: raise_error(ERROR_OVERFLOW); break;
     case fields::Outcome::read_failed: raise_error(error_of_access(file->reader->failure())); break;
     }
@@ -562,10 +548,7 @@ void delete_file(const Text& name)
             break;
         }
         if (unlinkat(folder_fd, match.c_str(), 0) != 0) {
-            const int code = errno;
-            const bool protected_file = code == EACCES || code == EPERM || code == EROFS || code == EBUSY ||
-                                        code == ETXTBSY;
-            raise_error(protected_file ? ERROR_FILE_ALREADY_OPEN : ERROR_FILE_NOT_FOUND);
+            raise_error(machine::error_of_host_failure(errno, FileWork::remove));
             break;
         }
     }

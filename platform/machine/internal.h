@@ -17,11 +17,14 @@
 namespace platform::internal {
 
 // ---------------------------------------------------------------------------
-// The screens
-
-// Ports served by the runtime's keyboard and display status.
-int read_display_status();  // &H3DA
-int read_keyboard_data();   // &H60
+// The ports that the machine's devices serve, each device in its own file; the
+// one table of ports.cpp hands them to read_port, write_port and wait_port.
+void write_palette_read_index(int byte);   // &H3C7 (palette.cpp)
+void write_palette_write_index(int byte);  // &H3C8
+int read_palette_data();                   // &H3C9
+void write_palette_data(int byte);         // &H3C9
+int read_display_status();                 // &H3DA (display_status.cpp)
+int read_keyboard_data();                  // &H60 (keyboard.cpp)
 // The retrace signal down and nothing remembered (part of the screen's reset).
 void reset_display_status();
 
@@ -51,11 +54,11 @@ void stop_if_end_requested();
 // The boxes of the error report (null: every report answered No).
 runtime::Dialogs* dialogs();
 
-// Shows a critical error's box and ends the process at once with exit code 0,
-// from whatever thread and place it is called (for a fault of the game thread,
-// from the thread that reports it); the files are closed, a rewrite still open
-// discarded.
-[[noreturn]] void critical_error(const Text& caption, const Text& message);
+// Shows the box of critical error `number` (platform/errors.h) and ends the
+// process at once with exit code 0, from whatever thread and place it is called
+// (for a fault of the game thread, from the thread that reports it); the files
+// are closed, a rewrite still open discarded.
+[[noreturn]] void critical_error(int number);
 
 // The game thread has reached one of its hold points (see HoldObserver).
 void reached(HoldPoint point);
@@ -82,11 +85,13 @@ int host_path(const Text& name, std::string& path);
 void close_all_files();
 
 // ---------------------------------------------------------------------------
-// The parts of reset_machine: the screen (the text screen in force, the palette
-// ports, the display status) and the runtime, which reset_runtime resets by its
-// own parts.
+// The machine switched on: the text screen in force, blank, with its palette,
+// the ports at rest and none watched. Whatever starts the machine calls it first
+// (the window, the benches); reset_machine ends with it.
+void power_on();
 
-void reset_screen();
+// The other part of reset_machine: the runtime, which reset_runtime resets by
+// its own parts.
 void reset_runtime();
 void reset_errors();
 void reset_game_thread();

@@ -1,6 +1,5 @@
 // The keyboard as the game sees it: the key queue that read_key empties, the
-// scan-code port &H60 beside it, the Pause key, and the wait on a port (the game
-// waits on the display's retrace status, display_status.cpp).
+// scan-code port &H60 beside it, and the Pause key.
 //
 // The window thread feeds the keys while the game thread reads them; the queues
 // are kept under one mutex.
@@ -22,15 +21,13 @@ namespace {
 // The key queue: a ring of 16 two-byte slots, one of which always stays free,
 // so it holds at most 15 keys; a key pressed while 15 wait is lost. A slot holds
 // a one-byte entry (the key's character) or a two-byte one (0 and the key's code).
-constexpr int KEY_SLOTS = 16;
+constexpr int KEY_SLOTS = runtime::key_queue_capacity + 1;
 struct KeySlot {
     std::uint8_t byte[2] = {0, 0};
     std::uint8_t length = 0;
 };
 
-// Port &H60 keeps up to 256 bytes of scan codes (set 1: the make code at a press,
-// the make code + 128 at a release). A read of the empty queue gives again the byte
-// that the last read gave, 129 before any.
+// The scan-code queue behind port &H60 (read_keyboard_data).
 constexpr std::size_t SCAN_QUEUE_BYTES = 256;
 constexpr std::uint8_t SCAN_BEFORE_ANY = 129;
 
@@ -119,11 +116,6 @@ bool idle_for_key(Text& entry)
     return take_key_locked(entry);
 }
 
-bool valid_16_bit(std::int64_t value)
-{
-    return value >= -32768 && value <= 65535;
-}
-
 }  // namespace
 
 namespace runtime {
@@ -162,6 +154,11 @@ void pause_key()
 
 namespace internal {
 
+//   &H60  read: the oldest byte of the scan-code queue, up to 256 bytes of set 1
+//         codes, which the read takes out: the key's make code at a press, the
+//         make code + 128 (bit 7 set) at its release. When the queue is empty the
+//         read gives again the byte that the last read gave, 129 before any.
+//         Writes do nothing.
 int read_keyboard_data()
 {
     std::lock_guard lock(keyboard.mutex);
@@ -236,36 +233,6 @@ Text read_key()
     }
     internal::stop_if_end_requested();
     return {};
-}
-
-void wait_port(std::int64_t port, std::int64_t mask)
-{
-    wait_port(port, mask, 0);
-}
-
-void wait_port(std::int64_t port, std::int64_t mask, std::int64_t xor_value)
-{
-    if (error_pending()) {
-        return;
-    }
-    if (port < -65536 || port > 65535 || !valid_16_bit(mask) || !valid_16_bit(xor_value)) {
-        raise_error(6);
-        return;
-    }
-    const std::int64_t served = port & 0xFFFF;
-    if (served != PORT_PALETTE_DATA && served != PORT_DISPLAY_STATUS && served != PORT_KEYBOARD_DATA) {
-        return;
-    }
-    const std::int64_t mask_bits = mask & 0xFFFF;
-    const std::int64_t xor_bits = xor_value & 0xFFFF;
-    for (;;) {
-        internal::stop_if_end_requested();
-        const std::int64_t value = read_port(port);
-        if (((value ^ xor_bits) & mask_bits) != 0 || error_pending()) {
-            return;
-        }
-        internal::clock().sleep_ms(1);
-    }
 }
 
 }  // namespace platform

@@ -1,20 +1,16 @@
-// The ports that the game reads and writes.
+// The ports of the machine, as the game reads, writes and waits on them.
 //
-// The VGA DAC, the palette's registers:
-//   &H3C7  write: the read index; the next read of &H3C9 gives its red
-//   &H3C8  write: the write index; the next write to &H3C9 sets its red
-//   &H3C9  the data port: red, green, blue of the entry at the index, 6 bits each
-//          (a write keeps the value's low 6 bits); after blue the index moves on
-//          to the next entry, 255 wrapping to 0. The read and the write index
-//          are independent of each other.
-// The DAC keeps 6-bit components, the palette here 8-bit intensities; the two
-// conversions below bring every 6-bit value back unchanged.
-// &H3DA (the display status) and &H60 (the keyboard's scan codes) belong to the
-// display and the keyboard.
-#include <cmath>
+// Each device serves its own ports in its own file: the palette DAC &H3C7, &H3C8
+// and &H3C9 (palette.cpp), the display status &H3DA (display_status.cpp), the
+// keyboard's scan codes &H60 (keyboard.cpp). The table below is the one list of
+// them: read_port, write_port and wait_port all find a port there. A port that it
+// does not hold reads 0 and takes writes without effect, and so does a port that
+// its device only writes or only reads; a wait on a port that cannot be read
+// returns at once, as there is nothing it could wait for.
+#include <cstdint>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
-#include "platform/machine/screen.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 
@@ -22,73 +18,55 @@ namespace platform {
 
 namespace {
 
-struct DacIndex {
-    int entry = 0;
-    int component = 0;  // 0 red, 1 green, 2 blue
-
-    void move_on()
-    {
-        if (++component == 3) {
-            component = 0;
-            entry = (entry + 1) & 255;
-        }
-    }
+struct Port {
+    int number;
+    int (*read)();            // null: the port reads 0
+    void (*write)(int byte);  // null: a write does nothing
 };
 
-DacIndex read_index;
-DacIndex write_index;
+constexpr Port ports[] = {
+    {PORT_PALETTE_READ_INDEX, nullptr, internal::write_palette_read_index},
+    {PORT_PALETTE_WRITE_INDEX, nullptr, internal::write_palette_write_index},
+    {PORT_PALETTE_DATA, internal::read_palette_data, internal::write_palette_data},
+    {PORT_DISPLAY_STATUS, internal::read_display_status, nullptr},
+    {PORT_KEYBOARD_DATA, internal::read_keyboard_data, nullptr},
+};
+
+// The port of that number (0 to 65535), or null when no device serves it.
+const Port* find_port(int number)
+{
+    for (const Port& port : ports) {
+        if (port.number == number) {
+            return &port;
+        }
+    }
+    return nullptr;
+}
+
+// The numbers that a port operation takes: a port from -65536 to 65535, which
+// counts modulo 65536, and a mask or XOR value of 16 bits, signed or not.
+// Anything outside is error 6.
+bool valid_port(std::int64_t port)
+{
+    return port >= -65536 && port <= 65535;
+}
+
+bool valid_16_bit(std::int64_t value)
+{
+    return value >= -32768 && value <= 65535;
+}
+
+int port_number(std::int64_t port)
+{
+    return static_cast<int>(port & 0xFFFF);
+}
 
 internal::PortWriteWatcher port_watcher = nullptr;
 void* port_watcher_context = nullptr;
 internal::PortReadWatcher port_read_watcher = nullptr;
 void* port_read_watcher_context = nullptr;
 
-// An 8-bit intensity c as the 6-bit value round(c / 3.984376 - 0.49999991059303284), ties to even.
-int component_of_intensity(std::uint8_t intensity)
-{
-    return static_cast<int>(std::lrint(intensity / 3.984376 - 0.49999991059303284));
-}
-
 }  // namespace
-
-void machine::reset_palette_ports()
-{
-    read_index = {};
-    write_index = {};
-}
-
-void write_port(std::int64_t port, std::int64_t value)
-{
-    if (error_pending()) {
-        return;
-    }
-    const auto port16 = static_cast<int>(port & 0xFFFF);
-    const auto byte = static_cast<int>(value & 0xFF);
-    switch (port16) {
-    case PORT_PALETTE_READ_INDEX:
-        read_index = {byte, 0};
-        break;
-    case PORT_PALETTE_WRITE_INDEX:
-        write_index = {byte, 0};
-        break;
-    case PORT_PALETTE_DATA: {
-        // Only the game thread writes the palette, so the other two components
-        // can be kept by a plain load and store.
-        auto& entry = machine::palette[write_index.entry];
-        const int shift = 8 * write_index.component;
-        const std::uint32_t old = entry.load(std::memory_order_relaxed);
-        const std::uint32_t intensity = machine::intensity_of_component(byte & 63);
-        entry.store((old & ~(0xFFu << shift)) | intensity << shift, std::memory_order_relaxed);
-        write_index.move_on();
-        break;
-    }
-    default:
-        break;
-    }
-    if (port_watcher != nullptr) [[unlikely]] {
-        port_watcher(port16, byte, port_watcher_context);
-    }
-}
 
 void internal::watch_port_writes(PortWriteWatcher watcher, void* context)
 {
@@ -102,43 +80,69 @@ void internal::watch_port_reads(PortReadWatcher watcher, void* context)
     port_read_watcher_context = context;
 }
 
-namespace {
-
-int read_served_port(int port16)
+// The port number counts modulo 65536 and the value modulo 256.
+void write_port(std::int64_t port, std::int64_t value)
 {
-    switch (port16) {
-    case PORT_PALETTE_DATA: {
-        const std::uint32_t rgb = machine::palette[read_index.entry].load(std::memory_order_relaxed);
-        const int value = component_of_intensity(static_cast<std::uint8_t>(rgb >> (8 * read_index.component)));
-        read_index.move_on();
-        return value;
+    if (error_pending()) {
+        return;
     }
-    case PORT_DISPLAY_STATUS:
-        return internal::read_display_status();
-    case PORT_KEYBOARD_DATA:
-        return internal::read_keyboard_data();
-    default:
-        return 0;
+    const int number = port_number(port);
+    const auto byte = static_cast<int>(value & 0xFF);
+    if (const Port* served = find_port(number); served != nullptr && served->write != nullptr) {
+        served->write(byte);
+    }
+    if (port_watcher != nullptr) [[unlikely]] {
+        port_watcher(number, byte, port_watcher_context);
     }
 }
-
-}  // namespace
 
 int read_port(std::int64_t port)
 {
     if (error_pending()) {
         return 0;
     }
-    if (port < -65536 || port > 65535) {
-        raise_error(6);
+    if (!valid_port(port)) {
+        raise_error(ERROR_OVERFLOW);
         return 0;
     }
-    const auto port16 = static_cast<int>(port & 0xFFFF);
-    const int value = read_served_port(port16);
+    const int number = port_number(port);
+    const Port* served = find_port(number);
+    const int value = served != nullptr && served->read != nullptr ? served->read() : 0;
     if (port_read_watcher != nullptr) [[unlikely]] {
-        port_read_watcher(port16, value, port_read_watcher_context);
+        port_read_watcher(number, value, port_read_watcher_context);
     }
     return value;
+}
+
+void wait_port(std::int64_t port, std::int64_t mask)
+{
+    wait_port(port, mask, 0);
+}
+
+// Reads the port as read_port does, sleeping a millisecond between reads; a
+// request to end the program ends the wait.
+void wait_port(std::int64_t port, std::int64_t mask, std::int64_t xor_value)
+{
+    if (error_pending()) {
+        return;
+    }
+    if (!valid_port(port) || !valid_16_bit(mask) || !valid_16_bit(xor_value)) {
+        raise_error(ERROR_OVERFLOW);
+        return;
+    }
+    if (const Port* served = find_port(port_number(port)); served == nullptr || served->read == nullptr) {
+        return;
+    }
+    const std::int64_t mask_bits = mask & 0xFFFF;
+    const std::int64_t xor_bits = xor_value & 0xFFFF;
+    for (;;) {
+        internal::stop_if_end_requested();
+        const std::int64_t value = read_port(port);
+        if (((value ^ xor_bits) & mask_bits) != 0 || error_pending()) {
+            return;
+        }
+        internal::clock().sleep_ms(1);
+    }
 }
 
 }  // namespace platform

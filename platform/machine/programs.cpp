@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
@@ -65,7 +66,7 @@ void run_program(const Text& name)
     }
     std::string path;
     if (internal::host_path(old_name, path) != 0 || !program_starter(name, path)) {
-        raise_error(53);
+        raise_error(ERROR_FILE_NOT_FOUND);
         return;
     }
     end_program();

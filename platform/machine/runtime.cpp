@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
@@ -105,7 +106,7 @@ void report_faults()
         count = read(fault_pipe[0], &number, 1);
     } while (count < 0 && errno == EINTR);
     if (count == 1) {
-        internal::critical_error("Critical Error", number == SIGFPE ? "Division by zero" : "Out of stack space");
+        internal::critical_error(number == SIGFPE ? ERROR_DIVISION_BY_ZERO : ERROR_OUT_OF_STACK_SPACE);
     }
 }
 
@@ -171,7 +172,7 @@ void run_guarded(std::function<void()>& routine)
         runtime::request_end();
     } catch (const GameStop&) {
     } catch (const std::bad_alloc&) {
-        internal::critical_error("Critical Error #1", "Out of memory");
+        internal::critical_error(ERROR_OUT_OF_MEMORY);
     }
 }
 
@@ -252,13 +253,14 @@ runtime::Dialogs* dialogs()
     return installed_dialogs.load();
 }
 
-void critical_error(const Text& caption, const Text& message)
+void critical_error(int number)
 {
     // Nothing is unwound: the game's state is not to be trusted any more (after a
     // fault, the game thread waits in the middle of a step). A rewrite still open
     // is discarded, so its file keeps what it held.
-    if (runtime::Dialogs* boxes = dialogs()) {
-        boxes->show_critical(caption, message);
+    const ErrorText* text = find_error_text(number);
+    if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && text != nullptr) {
+        boxes->show_critical(Text(text->critical_caption), Text(text->message));
     }
     close_all_files();
     std::_Exit(0);
@@ -299,7 +301,7 @@ void reset_machine()
 {
     // The game thread is gone before the screen is made afresh.
     reset_runtime();
-    reset_screen();
+    power_on();
 }
 
 }  // namespace internal

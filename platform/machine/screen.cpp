@@ -6,6 +6,7 @@
 // of the screen in force; rows 1 to 24 form the print window, which scrolls.
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/screen.h"
 #include "platform/platform.h"
@@ -213,9 +214,6 @@ bool is_control_code(std::uint8_t code)
     return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
 }
 
-// Power-on: the text screen is in force.
-[[maybe_unused]] const bool powered_on = (internal::reset_screen(), true);
-
 }  // namespace
 
 void set_screen_mode(int mode)
@@ -226,7 +224,7 @@ void set_screen_mode(int mode)
     // This adapter has these two screens only; modes 3 to 6 and above 13 are
     // what the old machine refused, and the modes between have no screen here.
     if (mode != MODE_TEXT && mode != MODE_GRAPHICS) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     if (mode == screen.mode.load(relaxed)) {
@@ -252,7 +250,7 @@ void set_text_color(int foreground)
     }
     const int highest = graphics_mode() ? 255 : 31;
     if (foreground < 0 || foreground > highest) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     screen.foreground = foreground;
@@ -266,7 +264,7 @@ void set_text_color(int foreground, int background)
     }
     const bool graphics = graphics_mode();
     if (foreground < 0 || foreground > (graphics ? 255 : 31) || background < 0 || background > (graphics ? 255 : 15)) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     screen.foreground = foreground;
@@ -280,7 +278,7 @@ void locate_cursor(int row, int column)
         return;
     }
     if (row < 1 || row > text_rows || column < 1 || column > text_columns) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     set_cursor(row, column, false);
@@ -424,7 +422,8 @@ const std::uint8_t* internal::font16_glyph(std::uint8_t code)
     return machine::font16[code];
 }
 
-void internal::reset_screen()
+// At power-on the text screen is in force, blank, with the default palette.
+void internal::power_on()
 {
     const std::lock_guard lock(screen.switching);
     fill_pixel_rows(0, screen_height - 1, 0);
@@ -432,6 +431,7 @@ void internal::reset_screen()
     machine::reset_palette_ports();
     internal::reset_display_status();
     internal::watch_port_writes(nullptr, nullptr);
+    internal::watch_port_reads(nullptr, nullptr);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Texts: byte strings of code page 437. Only the 26 plain letters have capitals
 // here; the code page's own letters (the Finnish ones too) stay as they are.
+#include "platform/errors.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -18,7 +19,7 @@ Text upper_case(const Text& text)
 Text char_string(int code)
 {
     if (code < 0 || code > 255) {
-        raise_error(5);
+        raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return {};
     }
     return Text(1, static_cast<char>(code));

@@ -52,7 +52,7 @@ void DisplayThread::stop()
 void DisplayThread::serve()
 {
     using clock = std::chrono::steady_clock;
-    const auto pass = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / retrace_hz;
+    const auto pass = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / display::retrace_hz;
     const auto start = clock::now();
     auto next = start;
     for (std::uint64_t count = 0; !stopping_.load(std::memory_order_relaxed); ++count) {

@@ -41,8 +41,7 @@ private:
     std::atomic<int> middle_{2};
 };
 
-// The pace of the display.
-inline constexpr int retrace_hz = 60;
+// The pace of the display: a pass at every retrace (display::retrace_hz).
 inline constexpr int frames_per_retrace = 2;   // a frame at every second retrace: 30 a second
 inline constexpr int blink_half_period_ms = 250;  // blinking text and cursor: 2 Hz
 
