@@ -24,7 +24,5 @@ cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
-if [ -x tests/fuzz/run.sh ]; then
-  echo "== fuzzing the file readers"
-  tests/fuzz/run.sh
-fi
+echo "== fuzzing the file readers"
+tests/fuzz/run.sh
