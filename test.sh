@@ -22,9 +22,7 @@ echo "== thread sanitizer"
 cmake -S . -B build-tsan -DVORPEX_SANITIZE=thread -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE no_tsan
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
-if [ -x tests/fuzz/run.sh ]; then
-  echo "== fuzzing the file readers"
-  tests/fuzz/run.sh
-fi
+echo "== fuzzing the file readers"
+tests/fuzz/run.sh

@@ -117,6 +117,7 @@ void show_top_ten()
     } while (!HOLDS(strings_equal(table_key, char_string(13))));
 }
 
+// Nothing in the game calls this routine; it is kept as the old game had it.
 void check_score_file()
 {
     Text install_folder;

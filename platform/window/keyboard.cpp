@@ -178,7 +178,8 @@ void XKeyboard::serve(KeyRouter& router)
 {
     auto* display = static_cast<Display*>(display_);
     pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    while (serve_waiting(router)) {
+    for (;;) {
+        serve_waiting(router);
         watched[0].revents = watched[1].revents = 0;
         if (poll(watched, 2, -1) < 0 && errno != EINTR) {
             return;
@@ -192,7 +193,7 @@ void XKeyboard::serve(KeyRouter& router)
     }
 }
 
-bool XKeyboard::serve_waiting(KeyRouter& router)
+void XKeyboard::serve_waiting(KeyRouter& router)
 {
     auto* display = static_cast<Display*>(display_);
     while (XPending(display) > 0) {
@@ -223,7 +224,6 @@ bool XKeyboard::serve_waiting(KeyRouter& router)
             break;
         }
     }
-    return true;
 }
 
 }  // namespace platform::window

@@ -56,7 +56,8 @@ public:
 
 private:
     void serve(KeyRouter& router);
-    bool serve_waiting(KeyRouter& router);
+    // Hands the router every event that the server has sent so far.
+    void serve_waiting(KeyRouter& router);
 
     void* display_ = nullptr;  // the Display of Xlib, kept out of this header
     int wake_[2] = {-1, -1};   // a pipe that wakes the thread to stop; a started program never sees it

@@ -16,10 +16,12 @@
 #include "platform/inspect.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "tests/support/screen.h"
 
 namespace {
 
 using platform::headless::Session;
+using test_support::screen_pixels;
 
 struct Point {
     const char* name;
@@ -239,17 +241,6 @@ void paint_places()
             platform::set_pixel(static_cast<float>(x), static_cast<float>(y), (x * 7 + y * 13) & 255);
         }
     }
-}
-
-std::vector<std::uint8_t> screen_pixels(const Session& session)
-{
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            pixels.push_back(session.pixel(x, y));
-        }
-    }
-    return pixels;
 }
 
 // The wall bounds keep the centre within columns 17 to 295 and rows 14 to 173.

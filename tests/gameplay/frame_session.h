@@ -2,12 +2,12 @@
 // that the frame tests look at.
 #pragma once
 
-#include <fstream>
 #include <functional>
 
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_folder.h"
 
 namespace frame_session {
 
@@ -15,11 +15,7 @@ using platform::headless::Key;
 using platform::headless::Options;
 using platform::headless::Session;
 
-// The game's own executable in the program folder, so that a restart succeeds.
-inline void create_own_executable(const Session& session)
-{
-    std::ofstream(session.program_folder() / "VORPEX_KR57.EXE").flush();
-}
+using test_support::create_own_executable;
 
 // Starts run_game and takes the menu's first choice; holds the game on the
 // instructions screen, where the start-up values are set and nothing is placed yet.

@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -44,8 +43,11 @@
 #include "gameplay/gameplay.h"
 #include "gameplay/random_spot.h"
 #include "platform/headless/headless.h"
-#include "platform/machine/internal.h"
+#include "platform/inspect.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -53,8 +55,11 @@ namespace fs = std::filesystem;
 using platform::headless::Key;
 using platform::headless::Options;
 using platform::headless::Session;
-
-const char* const own_executable = "VORPEX_KR57.EXE";
+using test_support::own_executable;
+using test_support::read_file;
+using test_support::shipped_table;
+using test_support::source_path;
+using test_support::trimmed_row;
 
 struct KeyName {
     const char* name;
@@ -130,11 +135,8 @@ std::string screen_digest(const Session& session)
 {
     Digest digest;
     if (session.screen_mode() == platform::MODE_GRAPHICS) {
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 320; ++x) {
-                digest.add(session.pixel(x, y));
-            }
-        }
+        const std::vector<std::uint8_t> pixels = test_support::screen_pixels(session);
+        digest.add_bytes(pixels.data(), pixels.size());
     } else {
         for (int row = 1; row <= 25; ++row) {
             for (int column = 1; column <= 40; ++column) {
@@ -286,16 +288,6 @@ std::string difference(const std::string& expected, const std::string& got)
     return parts;
 }
 
-// A file of the source tree, which CTest names in VORPEX_SOURCE_DIR.
-fs::path source_path(const fs::path& relative)
-{
-    const char* source = std::getenv("VORPEX_SOURCE_DIR");
-    if (source == nullptr || *source == '\0') {
-        throw std::runtime_error("VORPEX_SOURCE_DIR names the source tree; run the tests through ctest");
-    }
-    return fs::path(source) / relative;
-}
-
 fs::path fixture_path(const std::string& name)
 {
     return source_path(fs::path("tests") / "gameplay" / "golden" / name);
@@ -303,23 +295,15 @@ fs::path fixture_path(const std::string& name)
 
 std::vector<std::string> read_lines(const fs::path& path)
 {
-    std::ifstream in(path);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
+    std::istringstream in(read_file(path));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
+    if (lines.empty()) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
     return lines;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 bool recording()
@@ -332,8 +316,8 @@ bool recording()
 // folder, as the game finds them beside it.
 void prepare_folder(const Session& session)
 {
-    std::ofstream(session.program_folder() / own_executable).flush();
-    fs::copy_file(source_path("data/SCORES.DAT"), session.program_folder() / "SCORES.DAT");
+    test_support::create_own_executable(session.program_folder());
+    test_support::copy_shipped_table(session.program_folder());
 }
 
 // Runs the script of fixture `name` on a fresh game, calls `check` at every point,
@@ -452,10 +436,11 @@ void replay(const std::string& name, const std::vector<std::string>& arguments,
     }
 
     if (recording()) {
-        std::ofstream out(path, std::ios::trunc);
+        std::string text;
         for (const std::string& line : rewritten) {
-            out << line << '\n';
+            text += line + '\n';
         }
+        test_support::write_file(path, text);
         std::printf("recorded %d points into %s\n", point.number, path.c_str());
         return;
     }
@@ -486,19 +471,10 @@ private:
     int kills_ = 0;
 };
 
-std::string trimmed_row(const Session& session, int row)
-{
-    std::string text = session.text_row(row);
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // The shipped table with entry `rank` (1-based) replaced by a name and a whole score.
 std::string table_with(int rank, const std::string& name, int new_score)
 {
-    const std::string shipped = read_file(source_path("data/SCORES.DAT"));
+    const std::string shipped = shipped_table();
     std::vector<std::string> table_lines;
     std::size_t from = 0;
     for (std::size_t at = shipped.find("\r\n"); at != std::string::npos; at = shipped.find("\r\n", from)) {
@@ -518,8 +494,7 @@ std::string table_with(int rank, const std::string& name, int new_score)
 // is at most its own (the table is never sorted); 0 for none.
 int shipped_rank(int new_score)
 {
-    const std::string shipped = read_file(source_path("data/SCORES.DAT"));
-    std::istringstream lines(shipped);
+    std::istringstream lines(shipped_table());
     std::string name;
     std::string entry_score;
     for (int rank = 1; std::getline(lines, name) && std::getline(lines, entry_score); ++rank) {
@@ -663,7 +638,7 @@ TEST(GoldenGame, BombAfterEveryKillUntilEscape)
         if (point.command == "end") {
             ended = true;
             expect_end(session, true);
-            EXPECT_EQ(read_file(session.program_folder() / "SCORES.DAT"), read_file(source_path("data/SCORES.DAT")));
+            EXPECT_EQ(read_file(session.program_folder() / "SCORES.DAT"), shipped_table());
         }
     });
     if (HasFatalFailure()) {

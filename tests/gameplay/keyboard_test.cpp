@@ -161,7 +161,7 @@ TEST(KeyboardTurning, AHeldArrowTurnsOnceEveryFrame)
 TEST(KeyboardRestart, EscapeInTheFirstPictureStartsTheGameAfresh)
 {
     Session session;
-    create_own_executable(session);
+    create_own_executable(session.program_folder());
     start_to_first_picture(session);
     session.tap(Key::escape);
     session.run_until_key_wait();  // the frame loop would wait for the next key
@@ -174,7 +174,7 @@ TEST(KeyboardRestart, EscapeInTheFirstPictureStartsTheGameAfresh)
 TEST(KeyboardRestart, EscapeDuringPlayStartsTheGameAfresh)
 {
     Session session;
-    create_own_executable(session);
+    create_own_executable(session.program_folder());
     start_to_first_picture(session, [] { creature_count = 0; });
     session.tap(Key::up);
     session.run_frames(5);
@@ -202,7 +202,7 @@ TEST(KeyboardRestart, WithoutTheExecutableTheErrorIsReportedAndPlayGoesOn)
 TEST(KeyboardRestart, AnEscapeBehindAnArrowKeyInOneFrameIsLost)
 {
     Session session;
-    create_own_executable(session);
+    create_own_executable(session.program_folder());
     start_to_first_picture(session, [] { creature_count = 0; });
     session.tap(Key::up);
     session.run_frames(3);

@@ -14,10 +14,12 @@
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/support/screen.h"
 
 namespace {
 
 using namespace frame_session;
+using test_support::screen_pixels;
 
 // What the scan-code port gives in one frame's keyboard reading: the left, the
 // right or the up arrow, or no arrow ('.').
@@ -72,17 +74,6 @@ constexpr Arrows along_the_left_wall[] = {
     {'.', 1},  {'L', 2}, {'.', 2},  {'R', 2}, {'L', 3}, {'.', 1}, {'R', 1}, {'L', 1},
     {'.', 2},  {'L', 5}, {'.', 30},  // away from the wall
 };
-
-std::vector<std::uint8_t> screen_pixels(const Session& session)
-{
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            pixels.push_back(session.pixel(x, y));
-        }
-    }
-    return pixels;
-}
 
 // Pixels that differ between two pictures of the screen.
 int pixels_changed(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after)

@@ -4,10 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <numbers>
 #include <string>
 
@@ -16,6 +12,8 @@
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -155,11 +153,8 @@ void expect_splat(const Session& session, int sx, int sy, int kill)
 TEST(ScriptedGame, ChasesCreaturesAndEndsAtThePoliceCreatureThatTheSixthKillBrings)
 {
     Session session;
-    create_own_executable(session);
-    const char* source = std::getenv("VORPEX_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "VORPEX_SOURCE_DIR names the source tree";
-    std::filesystem::copy_file(std::filesystem::path(source) / "data" / "SCORES.DAT",
-                               session.program_folder() / "SCORES.DAT");
+    create_own_executable(session.program_folder());
+    test_support::copy_shipped_table(session.program_folder());
 
     start_to_first_picture(session);
     // Noon places the creatures where the clock of 43200 puts them.
@@ -235,10 +230,7 @@ TEST(ScriptedGame, ChasesCreaturesAndEndsAtThePoliceCreatureThatTheSixthKillBrin
     session.run_until_end();
     ASSERT_EQ(session.started_programs().size(), 1u);
     EXPECT_EQ(session.started_programs()[0], "VORPEX_KR57.EXE");
-    std::ifstream table(session.program_folder() / "SCORES.DAT", std::ios::binary);
-    std::ostringstream contents;
-    contents << table.rdbuf();
-    const std::string bytes = contents.str();
+    const std::string bytes = test_support::read_file(session.program_folder() / "SCORES.DAT");
     EXPECT_NE(bytes.find("AJAJA\r\n " + std::to_string(static_cast<int>(final_score)) + " \r\n"), std::string::npos)
         << bytes;
 }

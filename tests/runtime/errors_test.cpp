@@ -115,7 +115,7 @@ TEST_F(ErrorReport, ASecondErrorBeforeTheReportIsDropped)
 TEST_F(ErrorReport, NothingActsWhileAnErrorWaits)
 {
     Session session;
-    write_bytes(session.program_folder() / "A.DAT", "12\r\n");
+    write_file(session.program_folder() / "A.DAT", "12\r\n");
     session.tap(Key::a);
     platform::raise_error(5);
 
@@ -175,7 +175,7 @@ TEST_F(ErrorReport, SubscriptCheck)
 TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
 {
     Session session;
-    write_bytes(session.program_folder() / "OUT.TXT", "OLD\r\n");
+    write_file(session.program_folder() / "OUT.TXT", "OLD\r\n");
     session.start([] {
         STEP(platform::open_file("OUT.TXT", platform::FileMode::output, 1));
         STEP(platform::print_to_file(1, "X", false, true));
@@ -189,7 +189,7 @@ TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
     // discarded, and the file holds what it held.
     platform::open_file("OUT.TXT", platform::FileMode::input, 1);
     EXPECT_EQ(take_error(session), 0);
-    EXPECT_EQ(read_bytes(session.program_folder() / "OUT.TXT"), "OLD\r\n");
+    EXPECT_EQ(read_file(session.program_folder() / "OUT.TXT"), "OLD\r\n");
 }
 
 // A death test runs its test again in a process of its own, which ends without
@@ -299,7 +299,7 @@ TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
     const DeathTestFolder death_test_folder;
     Session session(death_test_folder.options());
     const auto folder = session.program_folder();
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     EXPECT_EXIT(
         {
             session.start([] {
@@ -310,7 +310,7 @@ TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
             session.run_until_end();
         },
         ::testing::ExitedWithCode(0), "Division by zero");
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 

@@ -122,7 +122,7 @@ TEST(FieldReaders, TableOfInputs)
 {
     for (const Case& c : cases()) {
         Session session;
-        write_bytes(session.program_folder() / "CASE.DAT", c.bytes);
+        write_file(session.program_folder() / "CASE.DAT", c.bytes);
         platform::open_file("CASE.DAT", platform::FileMode::input, 1);
         ASSERT_EQ(take_error(session), 0) << c.name;
         int index = 0;
@@ -149,13 +149,13 @@ TEST(FieldReaders, AtEndOfFile)
         {"", true}, {"\x1a", true}, {"\x1a" "abc", true}, {"a", false}, {"\r\n", false}, {" ", false},
     };
     for (const auto& [bytes, expected] : at_once) {
-        write_bytes(session.program_folder() / "E.DAT", bytes);
+        write_file(session.program_folder() / "E.DAT", bytes);
         platform::open_file("E.DAT", platform::FileMode::input, 1);
         EXPECT_EQ(platform::at_end_of_file(1), expected) << hex(bytes);
         platform::close_files();
     }
 
-    write_bytes(session.program_folder() / "E.DAT", "a\r\nb\r\n\x1a");
+    write_file(session.program_folder() / "E.DAT", "a\r\nb\r\n\x1a");
     platform::open_file("E.DAT", platform::FileMode::input, 1);
     Text field;
     platform::input_text_field(1, field);
@@ -202,7 +202,7 @@ TEST(PrintToFile, TheBytesOfTheTopTenLines)
     platform::print_to_file(1, "C", true, false);
     platform::close_files();
     EXPECT_EQ(take_error(session), 0);
-    EXPECT_EQ(hex(read_bytes(session.program_folder() / "SCORES.DAT")),
+    EXPECT_EQ(hex(read_file(session.program_folder() / "SCORES.DAT")),
               "4A 41 52 50 0D 0A "
               "20 35 37 20 0D 0A "
               "0D 0A "
@@ -215,11 +215,11 @@ TEST(PrintToFile, TheBytesOfTheTopTenLines)
 TEST(PrintToFile, OutputCutsAnExistingFile)
 {
     Session session;
-    write_bytes(session.program_folder() / "OLD.DAT", "a long old content\r\n");
+    write_file(session.program_folder() / "OLD.DAT", "a long old content\r\n");
     platform::open_file("OLD.DAT", platform::FileMode::output, 1);
     platform::print_to_file(1, "new", false, true);
     platform::close_files();
-    EXPECT_EQ(read_bytes(session.program_folder() / "OLD.DAT"), "new\r\n");
+    EXPECT_EQ(read_file(session.program_folder() / "OLD.DAT"), "new\r\n");
 }
 
 TEST(PrintToFile, Failures)
@@ -227,7 +227,7 @@ TEST(PrintToFile, Failures)
     Session session;
     platform::print_to_file(1, "x", false, true);
     EXPECT_EQ(take_error(session), 52);
-    write_bytes(session.program_folder() / "IN.DAT", "x");
+    write_file(session.program_folder() / "IN.DAT", "x");
     platform::open_file("IN.DAT", platform::FileMode::input, 1);
     platform::print_to_file(1, "x", false, true);
     EXPECT_EQ(take_error(session), 54);

@@ -145,7 +145,7 @@ protected:
 
 TEST_F(Files, ErrorNumbersOfOpen)
 {
-    write_bytes(folder / "A.DAT", "x");
+    write_file(folder / "A.DAT", "x");
     std::filesystem::create_directory(folder / "SUB");
     struct Expectation {
         const char* name;
@@ -177,7 +177,7 @@ TEST_F(Files, ErrorNumbersOfOpen)
 
 TEST_F(Files, FileNumbers)
 {
-    write_bytes(folder / "A.DAT", "x");
+    write_file(folder / "A.DAT", "x");
     EXPECT_EQ(open_error("A.DAT", FileMode::input, 0), 52);
     EXPECT_EQ(open_error("A.DAT", FileMode::input, -1), 52);
 
@@ -196,7 +196,7 @@ TEST_F(Files, FileNumbers)
 
 TEST_F(Files, AWriteProtectedFileIsPermissionDenied)
 {
-    write_bytes(folder / "SCORES.DAT", "kept\r\n");
+    write_file(folder / "SCORES.DAT", "kept\r\n");
     // Tests run as root, who writes through the permission bits; the immutable
     // flag protects the file from root as well.
     if (!set_immutable(folder / "SCORES.DAT", true)) {
@@ -207,7 +207,7 @@ TEST_F(Files, AWriteProtectedFileIsPermissionDenied)
     platform::delete_file("SCORES.DAT");
     EXPECT_EQ(take_error(session), 55);
     set_immutable(folder / "SCORES.DAT", false);
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "kept\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "kept\r\n");
 }
 
 TEST_F(Files, AFolderThatRefusesNewFilesIsPermissionDenied)
@@ -221,7 +221,7 @@ TEST_F(Files, AFolderThatRefusesNewFilesIsPermissionDenied)
 
 TEST_F(Files, PermissionBitsProtectAFileFromAnyoneButRoot)
 {
-    write_bytes(folder / "RO.DAT", "x");
+    write_file(folder / "RO.DAT", "x");
     std::filesystem::permissions(folder / "RO.DAT", std::filesystem::perms::owner_read);
     if (access((folder / "RO.DAT").c_str(), W_OK) == 0) {
         GTEST_SKIP() << "running as root: the permission bits do not hold";
@@ -244,7 +244,7 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
             continue;
         }
         const auto path = folder / "OLD.DAT";
-        write_bytes(path, "old\r\n");
+        write_file(path, "old\r\n");
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
         uid_t owner = geteuid();
         gid_t owner_group = getegid();
@@ -255,7 +255,7 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
         }
         rewrite("OLD.DAT", {"new"});
         EXPECT_EQ(take_error(session), 0);
-        EXPECT_EQ(read_bytes(path), "new\r\n");
+        EXPECT_EQ(read_file(path), "new\r\n");
         struct stat status {};
         ASSERT_EQ(stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.mode);
@@ -282,24 +282,24 @@ TEST_F(Files, ANewFileGetsTheModeThatTheMaskLeaves)
 
 TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
 {
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     // The names that a rewrite of this process tries first, taken by a file that
     // nobody may write and by a folder, as a program killed with the same process
     // number could have left them; and the name that older builds wrote beside it.
     const std::string own = "SCORES.DAT." + std::to_string(getpid()) + "-";
-    write_bytes(folder / (own + "1"), "stale");
+    write_file(folder / (own + "1"), "stale");
     std::filesystem::permissions(folder / (own + "1"), std::filesystem::perms::owner_read);
     const bool immutable = set_immutable(folder / (own + "1"), true);
     std::filesystem::create_directory(folder / (own + "2"));
-    write_bytes(folder / "SCORES.NEW", "foreign");
+    write_file(folder / "SCORES.NEW", "foreign");
     const std::vector<std::string> names_before = folder_names(folder);
 
     rewrite("SCORES.DAT", {"new"});
     EXPECT_EQ(take_error(session), 0);
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "new\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "new\r\n");
     EXPECT_EQ(folder_names(folder), names_before);
-    EXPECT_EQ(read_bytes(folder / (own + "1")), "stale");
-    EXPECT_EQ(read_bytes(folder / "SCORES.NEW"), "foreign");
+    EXPECT_EQ(read_file(folder / (own + "1")), "stale");
+    EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
     if (immutable) {
         set_immutable(folder / (own + "1"), false);
     }
@@ -307,7 +307,7 @@ TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
 
 TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
 {
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     Writer killed([](Writer& self) {
         platform::open_file("SCORES.DAT", FileMode::output, 1);
         platform::print_to_file(1, "half", false, true);
@@ -316,20 +316,20 @@ TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
     });
     ASSERT_TRUE(killed.run_until_turn());
     killed.kill_now();
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
     // What the killed program was writing stays beside the file, under its own name.
     const std::vector<std::string> names_after_kill = folder_names(folder);
     ASSERT_EQ(names_after_kill.size(), 2u);
 
     rewrite("SCORES.DAT", {"new"});
     EXPECT_EQ(take_error(session), 0);
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "new\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "new\r\n");
     EXPECT_EQ(folder_names(folder), names_after_kill);
 }
 
 TEST_F(Files, TwoProgramsRewritingOneFileAtOnceEachPutAWholeFileInPlace)
 {
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     // A opens and writes half of its file; B then opens, writes and closes all of
     // its own; A writes its second half and closes last.
     Writer a([](Writer& self) {
@@ -350,36 +350,36 @@ TEST_F(Files, TwoProgramsRewritingOneFileAtOnceEachPutAWholeFileInPlace)
         self.pass_turn();
     });
     ASSERT_TRUE(a.run_until_turn());
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
     ASSERT_TRUE(b.run_until_turn());
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "B1\r\nB2\r\nB3\r\nB4\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "B1\r\nB2\r\nB3\r\nB4\r\n");
     EXPECT_EQ(b.wait_for_end(), 0);
     ASSERT_TRUE(a.run_until_turn());
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "A1\r\nA2\r\nA3\r\nA4\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "A1\r\nA2\r\nA3\r\nA4\r\n");
     EXPECT_EQ(a.wait_for_end(), 0);
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
 }
 
 TEST_F(Files, TwoNumbersRewritingOneFileEachPutAWholeFileInPlaceInTheirOrder)
 {
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     platform::open_file("SCORES.DAT", FileMode::output, 2);
     platform::open_file("SCORES.DAT", FileMode::output, 1);
     for (const char* line : {"1", "2", "3"}) {
         platform::print_to_file(1, Text("one ") + line, false, true);
         platform::print_to_file(2, Text("two ") + line, false, true);
     }
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
     platform::close_files();
     EXPECT_EQ(take_error(session), 0);
     // Number 2 is put in place after number 1.
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "two 1\r\ntwo 2\r\ntwo 3\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "two 1\r\ntwo 2\r\ntwo 3\r\n");
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
 }
 
 TEST_F(Files, AFailedWriteDiscardsTheRewriteAtTheClose)
 {
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     platform::open_file("SCORES.DAT", FileMode::output, 1);
     platform::print_to_file(1, "new", false, true);
     {
@@ -399,13 +399,13 @@ TEST_F(Files, AFailedWriteDiscardsTheRewriteAtTheClose)
     EXPECT_EQ(take_error(session), 0);
     platform::close_files();
     EXPECT_EQ(take_error(session), 0);
-    EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
 }
 
 TEST_F(Files, ARewriteThatCannotBePutInPlaceIsReportedAtTheClose)
 {
-    write_bytes(folder / "SCORES.DAT", "old\r\n");
+    write_file(folder / "SCORES.DAT", "old\r\n");
     platform::open_file("SCORES.DAT", FileMode::output, 1);
     platform::print_to_file(1, "new", false, true);
     // Meanwhile a folder has taken the file's name, and no file can replace it.
@@ -441,12 +441,12 @@ TEST_F(Files, OutputToAPipeIsWrittenInPlace)
 TEST_F(Files, ThroughASymbolicLinkTheFileThatItNamesIsReplaced)
 {
     std::filesystem::create_directory(folder / "REAL");
-    write_bytes(folder / "REAL" / "SCORES.DAT", "old\r\n");
+    write_file(folder / "REAL" / "SCORES.DAT", "old\r\n");
     std::filesystem::create_symlink("REAL/SCORES.DAT", folder / "LINK.DAT");
     rewrite("LINK.DAT", {"new"});
     EXPECT_EQ(take_error(session), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "LINK.DAT"));
-    EXPECT_EQ(read_bytes(folder / "REAL" / "SCORES.DAT"), "new\r\n");
+    EXPECT_EQ(read_file(folder / "REAL" / "SCORES.DAT"), "new\r\n");
     EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"LINK.DAT", "REAL"}));
     EXPECT_EQ(folder_names(folder / "REAL"), std::vector<std::string>{"SCORES.DAT"});
 }
@@ -454,7 +454,7 @@ TEST_F(Files, ThroughASymbolicLinkTheFileThatItNamesIsReplaced)
 TEST_F(Files, DeleteWithWildcards)
 {
     for (const char* name : {"A.TMP", "B.TMP", "AB.TMP", "A.DAT", "[AB].TMP"}) {
-        write_bytes(folder / name, "x");
+        write_file(folder / name, "x");
     }
     std::filesystem::create_directory(folder / "DIR.TMP");
 
@@ -480,7 +480,7 @@ TEST_F(Files, DeleteWithWildcards)
     platform::delete_file("NOPE\\*.DAT");
     EXPECT_EQ(take_error(session), 53);
 
-    write_bytes(folder / "DIR.TMP" / "IN.DAT", "x");
+    write_file(folder / "DIR.TMP" / "IN.DAT", "x");
     platform::delete_file("DIR.TMP\\*.DAT");
     EXPECT_EQ(take_error(session), 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "DIR.TMP" / "IN.DAT"));
@@ -488,7 +488,7 @@ TEST_F(Files, DeleteWithWildcards)
 
 TEST_F(Files, AFileInUseIsNotDeleted)
 {
-    write_bytes(folder / "SCORES.DAT", "x");
+    write_file(folder / "SCORES.DAT", "x");
     platform::open_file("SCORES.DAT", FileMode::input, 1);
     platform::delete_file("SCORES.DAT");
     EXPECT_EQ(take_error(session), 55);
@@ -502,7 +502,7 @@ TEST_F(Files, AFileInUseIsNotDeleted)
 TEST_F(Files, ChangeDirectory)
 {
     std::filesystem::create_directories(folder / "GAMES" / "VORPEX");
-    write_bytes(folder / "GAMES" / "VORPEX" / "SCORES.DAT", "x");
+    write_file(folder / "GAMES" / "VORPEX" / "SCORES.DAT", "x");
     platform::change_directory("C:\\GAMES\\VORPEX");
     EXPECT_EQ(take_error(session), 0);
     EXPECT_EQ(open_error("SCORES.DAT", FileMode::input), 0);
@@ -536,8 +536,8 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         options.answer_yes = c.answer_yes;
         Session session(options);
         const auto folder = session.program_folder();
-        write_bytes(folder / "SCORES.DAT", "old\r\n");
-        write_bytes(folder / "VORPEX_KR57.EXE", "");
+        write_file(folder / "SCORES.DAT", "old\r\n");
+        create_own_executable(folder);
         session.start([stop = c.routine] {
             STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
             STEP(platform::print_to_file(1, "new", false, true));
@@ -550,7 +550,7 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         }
         session.run_until_end();
         EXPECT_TRUE(session.ended());
-        EXPECT_EQ(read_bytes(folder / "SCORES.DAT"), "old\r\n");
+        EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
         EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "VORPEX_KR57.EXE"}));
     }
 }

@@ -65,7 +65,7 @@ TEST(RunProgram, AStartedProgramEndsThisOne)
 {
     routines::marks.clear();
     Session session;
-    write_bytes(session.program_folder() / "VORPEX_KR57.EXE", "");
+    create_own_executable(session.program_folder());
     session.start([] {
         STEP(platform::run_program("VORPEX_KR57.EXE"));
         STEP(routines::marks.push_back(1));
@@ -95,7 +95,7 @@ TEST(RunProgram, SlashesAreFolderSeparators)
 {
     Session session;
     std::filesystem::create_directory(session.program_folder() / "BIN");
-    write_bytes(session.program_folder() / "BIN" / "GAME.EXE", "");
+    write_file(session.program_folder() / "BIN" / "GAME.EXE", "");
     EXPECT_FALSE(session.call([] { platform::run_program("BIN/GAME.EXE"); }));
     EXPECT_TRUE(session.ended());
     EXPECT_EQ(take_error(session), 0);
@@ -106,9 +106,9 @@ TEST(RunProgram, StartsARealProcessWithoutArguments)
     Session session;
     platform::internal::set_program_starter(nullptr);  // posix_spawn, as the game does
     const auto folder = session.program_folder();
-    write_bytes(folder / "START.SH", "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/STARTED.TXT\"\n");
+    write_file(folder / "START.SH", "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/STARTED.TXT\"\n");
     chmod((folder / "START.SH").c_str(), 0755);
-    write_bytes(folder / "PLAIN.TXT", "not a program");
+    write_file(folder / "PLAIN.TXT", "not a program");
 
     EXPECT_TRUE(session.call([] { platform::run_program("PLAIN.TXT"); }));
     EXPECT_EQ(take_error(session), 53);
@@ -116,10 +116,10 @@ TEST(RunProgram, StartsARealProcessWithoutArguments)
     EXPECT_FALSE(session.call([] { platform::run_program("START.SH"); }));
     EXPECT_TRUE(session.ended());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (read_bytes(folder / "STARTED.TXT").empty() && std::chrono::steady_clock::now() < deadline) {
+    while (read_file(folder / "STARTED.TXT").empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(read_bytes(folder / "STARTED.TXT"), "0\n");
+    EXPECT_EQ(read_file(folder / "STARTED.TXT"), "0\n");
 }
 
 }  // namespace

@@ -14,42 +14,18 @@
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/steps.h"
+#include "tests/support/errors.h"
+#include "tests/support/screen.h"
 
 namespace screen_test {
 
-// Answers every error report with Yes and remembers the error's number.
-class RecordingDialogs : public platform::runtime::Dialogs {
-public:
-    int number = 0;
-    bool ask_to_continue(const platform::runtime::ErrorReport& report) override
-    {
-        number = report.number;
-        return true;
-    }
-    void show_critical(const platform::Text&, const platform::Text&) override {}
-};
-
 // The number of the pending error, 0 when none; the error is cleared.
-inline int take_error()
-{
-    RecordingDialogs dialogs;
-    platform::runtime::set_dialogs(&dialogs);
-    platform::check_events(0);
-    platform::runtime::set_dialogs(nullptr);
-    return dialogs.number;
-}
+using test_support::take_error;
 
 // Every pixel of the 320x200 screen, row by row.
 inline std::vector<std::uint8_t> all_pixels()
 {
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(320 * 200);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            pixels.push_back(platform::internal::pixel(x, y));
-        }
-    }
-    return pixels;
+    return test_support::screen_pixels(platform::internal::pixel);
 }
 
 using Points = std::set<std::pair<int, int>>;

@@ -21,8 +21,8 @@ TEST(WholeGame, FromTheMenuThroughPlayAndGameOverToTheTableAndTheRestart)
 {
     const fs::path folder = fs::temp_directory_path() / ("vorpex-flow-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    write_file(folder / "SCORES.DAT", shipped_table());
-    write_file(folder / "VORPEX_KR57.EXE", "");
+    copy_shipped_table(folder);
+    create_own_executable(folder);
     headless::Options options;
     options.program_folder = folder;
     {

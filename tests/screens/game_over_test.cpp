@@ -138,8 +138,8 @@ class GameOver : public ::testing::Test {
 protected:
     GameOver()
     {
-        write_file(session.program_folder() / "SCORES.DAT", shipped_table());
-        write_file(session.program_folder() / "VORPEX_KR57.EXE", "");
+        copy_shipped_table(session.program_folder());
+        create_own_executable(session.program_folder());
         score = 0;
     }
     headless::Session session;

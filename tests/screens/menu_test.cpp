@@ -80,7 +80,7 @@ class Menu : public ::testing::Test {
 protected:
     Menu()
     {
-        write_file(session.program_folder() / "SCORES.DAT", shipped_table());
+        copy_shipped_table(session.program_folder());
         session.start(menu_on_its_screen);
         session.run_until_key_wait();
     }

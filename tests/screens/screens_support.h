@@ -1,5 +1,5 @@
 // What the tests of the screens share: files of the program's folder, the
-// top-ten table's bytes, and the text of the screens.
+// top-ten table's bytes, and the text of the screens (beside tests/support/).
 #pragma once
 
 #include <fcntl.h>
@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +19,9 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/screen.h"
 
 namespace screens_test {
 
@@ -29,23 +29,13 @@ namespace fs = std::filesystem;
 using platform::Text;
 namespace headless = platform::headless;
 
-inline void write_file(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return {};
-    }
-    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+using test_support::copy_shipped_table;
+using test_support::create_own_executable;
+using test_support::read_file;
+using test_support::screen_pixels;
+using test_support::shipped_table;
+using test_support::trimmed_row;
+using test_support::write_file;
 
 // The table as the game writes it: a name line and a score line of the
 // number's text and a blank for each entry, every line ended by CR LF.
@@ -75,33 +65,10 @@ inline std::vector<Entry> numbered_entries(const std::vector<int>& scores)
     return entries;
 }
 
-// A text row of the 40-column text screen with its trailing blanks cut.
-inline std::string trimmed_row(const headless::Session& session, int row)
-{
-    std::string text = session.text_row(row);
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 inline std::string padded(std::string text)
 {
     text.resize(40, ' ');
     return text;
-}
-
-// Every pixel of the 320x200 screen, row by row.
-inline std::vector<std::uint8_t> screen_pixels(const headless::Session& session)
-{
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(320 * 200);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            pixels.push_back(session.pixel(x, y));
-        }
-    }
-    return pixels;
 }
 
 // Write protection that holds for the superuser too: the file system's
@@ -195,25 +162,6 @@ private:
     rlimit before_ {};
     void (*signal_before_)(int) = SIG_DFL;
 };
-
-// The top-ten table that comes with the game, data/SCORES.DAT of the source tree,
-// which CTest names in VORPEX_SOURCE_DIR. A test that needs it cannot go on
-// without it: run by hand, test_screens is told where the tree is, or fails here.
-inline std::string shipped_table()
-{
-    const char* source = std::getenv("VORPEX_SOURCE_DIR");
-    if (source == nullptr || *source == '\0') {
-        throw std::runtime_error(
-            "VORPEX_SOURCE_DIR is not set: run the tests through ctest, or set it to the "
-            "source tree, whose data/SCORES.DAT is the shipped top-ten table");
-    }
-    const fs::path path = fs::path(source) / "data" / "SCORES.DAT";
-    std::string bytes = read_file(path);
-    if (bytes.empty()) {
-        throw std::runtime_error("the shipped top-ten table " + path.string() + " is missing or empty");
-    }
-    return bytes;
-}
 
 inline std::vector<int> report_numbers(const headless::Session& session)
 {

@@ -8,6 +8,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "tests/support/screen.h"
 
 int main(int argc, char** argv)
 {
@@ -23,13 +24,11 @@ int main(int argc, char** argv)
             show_menu();
         });
         session.run_until_key_wait();
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 320; ++x) {
-                const auto rgb = session.palette_intensity(session.pixel(x, y));
-                ppm += static_cast<char>(rgb.red);
-                ppm += static_cast<char>(rgb.green);
-                ppm += static_cast<char>(rgb.blue);
-            }
+        for (const std::uint8_t pixel : test_support::screen_pixels(session)) {
+            const auto rgb = session.palette_intensity(pixel);
+            ppm += static_cast<char>(rgb.red);
+            ppm += static_cast<char>(rgb.green);
+            ppm += static_cast<char>(rgb.blue);
         }
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "platform/window/box.h"
 #include "platform/window/key_map.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -237,13 +238,7 @@ public:
         if (!run("import -window " + window + " -depth 8 rgb:" + path.string() + " 2>/dev/null")) {
             return false;
         }
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        bytes_.assign(error ? 0 : size, '\0');
-        if (FILE* file = std::fopen(path.c_str(), "rb")) {
-            bytes_.resize(std::fread(bytes_.data(), 1, bytes_.size(), file));
-            std::fclose(file);
-        }
+        bytes_ = test_support::read_file(path);
         std::filesystem::remove(path);
         return bytes_.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u;
     }
