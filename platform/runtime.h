@@ -78,6 +78,10 @@ void pause_key();
 // ---------------------------------------------------------------------------
 // Starting and ending
 
+// Switches the machine on: the text screen in force, blank, with its palette,
+// the ports at rest and none watched. Whatever starts the machine calls it first
+// (the window, the benches).
+void power_on();
 // Makes the folder of the running executable the current folder.
 void enter_program_folder();
 // The arguments after the program's name, for command_line.

@@ -22,7 +22,6 @@
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/display.h"
-#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/steps.h"
@@ -183,7 +182,7 @@ void print_frame_period()
 
 int main(int argc, char** argv)
 {
-    internal::power_on();
+    runtime::power_on();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -26,7 +26,6 @@
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/display.h"
-#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 
@@ -168,7 +167,7 @@ void first_arrow()
 
 int main()
 {
-    internal::power_on();
+    runtime::power_on();
     idle_loop();
     bare_wait();
     key_latency();

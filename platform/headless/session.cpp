@@ -23,7 +23,7 @@
 #include "platform/display.h"
 #include "platform/driver_hooks.h"
 #include "platform/headless/headless.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/keyboard_layout.h"
 #include "platform/machine/screen.h"
 #include "platform/platform.h"

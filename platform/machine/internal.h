@@ -1,7 +1,7 @@
 // What the parts of the emulated machine need of each other: included by
 // platform/machine/ and by the machine's own tests of those parts (tests/screen),
 // nothing else. The read-only view that the window, the benches and the tests
-// take is platform/inspect.h; what the headless driver and the tests drive the
+// take is platform/machine_view.h; what the headless driver and the tests drive the
 // machine with is platform/driver_hooks.h.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/driver_hooks.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/runtime.h"
 #include "platform/text.h"
 
@@ -85,13 +85,8 @@ int host_path(const Text& name, std::string& path);
 void close_all_files();
 
 // ---------------------------------------------------------------------------
-// The machine switched on: the text screen in force, blank, with its palette,
-// the ports at rest and none watched. Whatever starts the machine calls it first
-// (the window, the benches); reset_machine ends with it.
-void power_on();
-
-// The other part of reset_machine: the runtime, which reset_runtime resets by
-// its own parts.
+// The parts of reset_machine: the runtime, which reset_runtime resets by its own
+// parts, and then the screen as at power-on (runtime::power_on).
 void reset_runtime();
 void reset_errors();
 void reset_game_thread();

@@ -301,7 +301,7 @@ void reset_machine()
 {
     // The game thread is gone before the screen is made afresh.
     reset_runtime();
-    power_on();
+    runtime::power_on();
 }
 
 }  // namespace internal

@@ -423,7 +423,7 @@ const std::uint8_t* internal::font16_glyph(std::uint8_t code)
 }
 
 // At power-on the text screen is in force, blank, with the default palette.
-void internal::power_on()
+void runtime::power_on()
 {
     const std::lock_guard lock(screen.switching);
     fill_pixel_rows(0, screen_height - 1, 0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 
 namespace platform::window {
 

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/machine/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/window/audio.h"
@@ -195,7 +194,7 @@ void create_texture()
 
 int run(int argc, char** argv, void (*routine)())
 {
-    internal::power_on();
+    runtime::power_on();
     runtime::enter_program_folder();
     runtime::set_command_line(argc, argv);  // it leaves out the program's name
     const AudioDevice audio;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "creatures_support.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 
 using namespace platform;
 using creatures_support::Fields;

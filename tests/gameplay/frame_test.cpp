@@ -8,7 +8,7 @@
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 
 namespace {

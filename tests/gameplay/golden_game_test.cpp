@@ -43,7 +43,7 @@
 #include "gameplay/gameplay.h"
 #include "gameplay/random_spot.h"
 #include "platform/headless/headless.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/program_folder.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/display.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/machine/screen.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/driver_hooks.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/steps.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gameplay/game_state.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "screens/screens.h"
 #include "tests/screens/screens_support.h"
 

@@ -4,7 +4,7 @@
 #include <future>
 #include <memory>
 
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 #include "platform/window/box.h"

@@ -4,7 +4,7 @@
 #include <future>
 
 #include "platform/driver_hooks.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "platform/window/keyboard.h"
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 #include "platform/window/window.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/inspect.h"
+#include "platform/machine_view.h"
 #include "platform/keyboard_layout.h"
 #include "platform/platform.h"
 #include "platform/window/box.h"
