@@ -9,20 +9,22 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 
 echo "== plain build"
-cmake -S . -B build >/dev/null
+# The tests and benchmarks are asked for by name: ./run.sh leaves them out of
+# the same tree.
+cmake -S . -B build -DVORPEX_TESTS=ON -DVORPEX_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -DVORPEX_SANITIZE=address -DVORPEX_WINDOW=OFF -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== thread sanitizer"
 cmake -S . -B build-tsan -DVORPEX_SANITIZE=thread -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs"
+  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== fuzzing the file readers"
 tests/fuzz/run.sh
