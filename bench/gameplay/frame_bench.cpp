@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/playfield.h"
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/display.h"
@@ -57,14 +58,7 @@ public:
 void set_up_field()
 {
     set_extended_precision();
-    set_screen_mode(MODE_GRAPHICS);
-    reset_game_state();
-    creature_count = 6;
-    build_images();
-    set_start_values();
-    move_delay = 10;
-    standing_delay = 10;
-    draw_playfield_frame();
+    bench_support::set_up_playfield();
     play_started = 1;
     move_delay = 0;
     // The left arrow held: the port gives its make code in every frame.

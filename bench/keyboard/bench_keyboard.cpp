@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/playfield.h"
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/display.h"
@@ -132,14 +133,7 @@ void first_arrow()
     bool every_run_turned = true;
     for (int run = 0; run < runs; ++run) {
         std::thread game([&] {
-            set_screen_mode(MODE_GRAPHICS);
-            reset_game_state();
-            creature_count = 6;
-            build_images();
-            set_start_values();
-            move_delay = 10;
-            standing_delay = 10;
-            draw_playfield_frame();
+            bench_support::set_up_playfield();
             compute_car_points();
             save_car_background();
             display::raise_vertical_retrace();  // draw_car waits for it
