@@ -94,7 +94,9 @@ void request_end();
 // No at a report, a request to end).
 bool game_stopped();
 // Waits until the game thread has stopped, closes every open file and gives the
-// exit code of the process.
+// exit code of the process. A game thread that has not stopped within about a
+// second is held where no check reaches it: the process then ends at once with
+// exit code 0, the new file of a rewrite still open removed.
 int finish();
 
 }  // namespace platform::runtime

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -139,7 +140,14 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     // error: its caption and its message on one line.
     void show_critical(const Text& caption, const Text& message) override
     {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+        // Written at once and without standard error's lock, which a game thread
+        // stopped by a fault may hold.
+        char line[256];
+        const int length = std::snprintf(line, sizeof line, "%s: %s\n", caption.c_str(), message.c_str());
+        if (length > 0) {
+            [[maybe_unused]] const ssize_t written =
+                write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+        }
     }
 
     // --- the hold points, on the game thread

@@ -81,8 +81,21 @@ void note_delay();
 // name", 68 "Device unavailable" (a drive other than C).
 int host_path(const Text& name, std::string& path);
 
-// Closes every open file; raises nothing.
+// Closes every open file; raises nothing. On the game thread, or once it has
+// stopped.
 void close_all_files();
+
+// The new files of the rewrites open at this moment (open_rewrites.cpp), for an
+// end of the program that cannot wait for the game thread: note_open_rewrite
+// gives the slot of a new file (or -1, when none is free), forget_open_rewrite
+// lets it go once the file is put in place or discarded, and
+// discard_open_rewrites removes every new file still noted. This last one may run
+// on any thread at any moment, the game thread stopped anywhere (in the middle of
+// open_file, or holding any lock): it takes no lock and allocates nothing.
+int note_open_rewrite(const std::string& new_path);
+void forget_open_rewrite(int slot);
+void discard_open_rewrites();
+void reset_open_rewrites();
 
 // ---------------------------------------------------------------------------
 // The parts of reset_machine: the runtime, which reset_runtime resets by its own

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -189,6 +190,30 @@ void game_thread_main(std::function<void()> routine)
     internal::reached(internal::HoldPoint::stopped);
 }
 
+// How long the end of the program waits for the game thread to stop at its next
+// check: its waits look at the request to end every 10 ms, so a thread that has
+// not stopped within this is held where none of them runs.
+constexpr std::chrono::milliseconds end_grace{1000};
+
+// True once the game thread has stopped (or when there is none), within `limit`.
+bool stopped_within(std::chrono::milliseconds limit)
+{
+    {
+        std::lock_guard lock(thread_mutex);
+        if (!game_thread.joinable() || game_thread.get_id() == std::this_thread::get_id()) {
+            return true;
+        }
+    }
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!stopped.load()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void join_game_thread()
 {
     std::lock_guard lock(thread_mutex);
@@ -256,13 +281,14 @@ runtime::Dialogs* dialogs()
 void critical_error(int number)
 {
     // Nothing is unwound: the game's state is not to be trusted any more (after a
-    // fault, the game thread waits in the middle of a step). A rewrite still open
-    // is discarded, so its file keeps what it held.
+    // fault, the game thread waits in the middle of a step, perhaps in the middle
+    // of opening a file). A rewrite still open is discarded, so its file keeps
+    // what it held; the system closes the rest.
     const ErrorText* text = find_error_text(number);
     if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && text != nullptr) {
         boxes->show_critical(Text(text->critical_caption), Text(text->message));
     }
-    close_all_files();
+    discard_open_rewrites();
     std::_Exit(0);
 }
 
@@ -362,6 +388,14 @@ bool game_stopped()
 
 int finish()
 {
+    if (!stopped_within(end_grace)) {
+        // The game thread is held where no check reaches it (a call of the system
+        // that does not return, such as an open of a pipe that nobody writes):
+        // the program ends without it. What a rewrite has begun is taken back, so
+        // the old file stays whole; the system closes the rest.
+        internal::discard_open_rewrites();
+        std::_Exit(0);
+    }
     join_game_thread();
     internal::close_all_files();
     return 0;

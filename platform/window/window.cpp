@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "platform/window/audio.h"
@@ -110,7 +111,10 @@ void tick(int)
     if (state->window_closed) {
         return;  // the window is gone: FreeGLUT leaves its loop, and nothing more is drawn
     }
-    if (runtime::game_stopped()) {
+    // Ctrl+Break, end_program or No at a report: the window goes at once, and the
+    // end of run waits for the game thread no longer than a game thread that
+    // can be stopped takes.
+    if (runtime::game_stopped() || internal::end_requested()) {
         glutLeaveMainLoop();
         return;
     }

@@ -1,8 +1,9 @@
 // The error report and the game thread's checks: Yes goes on with the next step,
 // No ends the program, nothing acts while an error waits, a test whose
 // evaluation raised the error holds, and the critical errors end the program.
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/runtime/death_test_folder.h"
 #include "tests/runtime/routines.h"
+#include "tests/runtime/runtime_fixture.h"
 
 #include <sys/wait.h>
 
@@ -191,48 +192,6 @@ TEST_F(ErrorReport, EndProgramStopsTheGameAndClosesItsFiles)
     EXPECT_EQ(take_error(session), 0);
     EXPECT_EQ(read_file(session.program_folder() / "OUT.TXT"), "OLD\r\n");
 }
-
-// A death test runs its test again in a process of its own, which ends without
-// removing what it made: its session takes the program folder that this process
-// made for it, and that this process removes.
-class DeathTestFolder {
-public:
-    DeathTestFolder()
-    {
-        if (const char* handed = std::getenv(variable)) {
-            path_ = handed;
-            return;
-        }
-        char folder_template[] = "/tmp/vorpex-death-test-XXXXXX";
-        if (mkdtemp(folder_template) != nullptr) {
-            path_ = folder_template;
-            owned_ = true;
-            setenv(variable, folder_template, 1);
-        }
-    }
-    ~DeathTestFolder()
-    {
-        if (owned_) {
-            unsetenv(variable);
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    DeathTestFolder(const DeathTestFolder&) = delete;
-    DeathTestFolder& operator=(const DeathTestFolder&) = delete;
-
-    Options options() const
-    {
-        Options given;
-        given.program_folder = path_;
-        return given;
-    }
-
-private:
-    static constexpr const char* variable = "VORPEX_DEATH_TEST_FOLDER";
-    std::filesystem::path path_;
-    bool owned_ = false;
-};
 
 // A critical error ends the process at once after its box, which the headless
 // driver writes to standard error, with exit code 0. Nothing after the failing

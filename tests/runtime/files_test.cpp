@@ -237,7 +237,9 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
     const struct {
         mode_t mode;
         bool needs_root;  // only root writes through the mode bits
-    } cases[] = {{0640, false}, {0600, false}, {0604, false}, {0444, true}, {0400, true}};
+    } cases[] = {{0640, false}, {0600, false}, {0604, false}, {0444, true}, {0400, true},
+                 // The owner kept, the set-user-ID and set-group-ID bits are kept too.
+                 {04644, true}, {02664, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode));
         if (c.needs_root && !root) {
@@ -245,7 +247,6 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
         }
         const auto path = folder / "OLD.DAT";
         write_file(path, "old\r\n");
-        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
         uid_t owner = geteuid();
         gid_t owner_group = getegid();
         if (root && nobody != nullptr && nogroup != nullptr) {
@@ -253,6 +254,8 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
             owner_group = nogroup->gr_gid;
             ASSERT_EQ(chown(path.c_str(), owner, owner_group), 0);
         }
+        // After the owner: a change of owner takes the set-user-ID bit away.
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
         rewrite("OLD.DAT", {"new"});
         EXPECT_EQ(take_error(session), 0);
         EXPECT_EQ(read_file(path), "new\r\n");
@@ -283,14 +286,14 @@ TEST_F(Files, ANewFileGetsTheModeThatTheMaskLeaves)
 TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
 {
     write_file(folder / "SCORES.DAT", "old\r\n");
-    // The names that a rewrite of this process tries first, taken by a file that
-    // nobody may write and by a folder, as a program killed with the same process
-    // number could have left them; and the name that older builds wrote beside it.
-    const std::string own = "SCORES.DAT." + std::to_string(getpid()) + "-";
-    write_file(folder / (own + "1"), "stale");
-    std::filesystem::permissions(folder / (own + "1"), std::filesystem::perms::owner_read);
-    const bool immutable = set_immutable(folder / (own + "1"), true);
-    std::filesystem::create_directory(folder / (own + "2"));
+    // What killed rewrites of this and of older builds left beside it (one that
+    // nobody may write, and a folder), and another program's file.
+    const std::string older = "SCORES.DAT." + std::to_string(getpid()) + "-";
+    write_file(folder / (older + "1"), "stale");
+    std::filesystem::permissions(folder / (older + "1"), std::filesystem::perms::owner_read);
+    const bool immutable = set_immutable(folder / (older + "1"), true);
+    std::filesystem::create_directory(folder / (older + "2"));
+    write_file(folder / "SCORES.DAT.0123456789abcdef", "stale");
     write_file(folder / "SCORES.NEW", "foreign");
     const std::vector<std::string> names_before = folder_names(folder);
 
@@ -298,16 +301,51 @@ TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
     EXPECT_EQ(take_error(session), 0);
     EXPECT_EQ(read_file(folder / "SCORES.DAT"), "new\r\n");
     EXPECT_EQ(folder_names(folder), names_before);
-    EXPECT_EQ(read_file(folder / (own + "1")), "stale");
+    EXPECT_EQ(read_file(folder / (older + "1")), "stale");
+    EXPECT_EQ(read_file(folder / "SCORES.DAT.0123456789abcdef"), "stale");
     EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
     if (immutable) {
-        set_immutable(folder / (own + "1"), false);
+        set_immutable(folder / (older + "1"), false);
     }
+}
+
+// The new contents' file while a rewrite is open: a name with a random part,
+// which nobody who may write the folder can take first, another one at each
+// rewrite, and no more permissions than the owner's own, whatever the table's
+// mode (a private table does not become readable by others through it).
+TEST_F(Files, TheNewFileOfARewriteHasANameNobodyCanForeseeAndTheOwnersPermissionsAlone)
+{
+    std::vector<std::string> new_names;
+    for (const mode_t mode : {mode_t{0600}, mode_t{0644}, mode_t{0666}}) {
+        SCOPED_TRACE(std::to_string(mode));
+        write_file(folder / "SCORES.DAT", "old\r\n");
+        ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), mode), 0);
+        platform::open_file("SCORES.DAT", FileMode::output, 1);
+        platform::print_to_file(1, "new", false, true);
+        ASSERT_EQ(take_error(session), 0);
+        const std::vector<std::string> names = folder_names(folder);
+        ASSERT_EQ(names.size(), 2u);
+        const std::string& new_name = names[1];
+        ASSERT_EQ(new_name.size(), std::string("SCORES.DAT.").size() + 16);
+        EXPECT_EQ(new_name.rfind("SCORES.DAT.", 0), 0u);
+        EXPECT_EQ(new_name.find_first_not_of("0123456789abcdef", 11), std::string::npos);
+        struct stat status {};
+        ASSERT_EQ(stat((folder / new_name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600);
+        new_names.push_back(new_name);
+        platform::close_files();
+        EXPECT_EQ(take_error(session), 0);
+        ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+    }
+    std::sort(new_names.begin(), new_names.end());
+    EXPECT_EQ(std::unique(new_names.begin(), new_names.end()), new_names.end());
 }
 
 TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
 {
     write_file(folder / "SCORES.DAT", "old\r\n");
+    ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), 0600), 0);
     Writer killed([](Writer& self) {
         platform::open_file("SCORES.DAT", FileMode::output, 1);
         platform::print_to_file(1, "half", false, true);
@@ -317,9 +355,13 @@ TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
     ASSERT_TRUE(killed.run_until_turn());
     killed.kill_now();
     EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
-    // What the killed program was writing stays beside the file, under its own name.
+    // What the killed program was writing stays beside the file, under its own
+    // name, as private as the table.
     const std::vector<std::string> names_after_kill = folder_names(folder);
     ASSERT_EQ(names_after_kill.size(), 2u);
+    struct stat left {};
+    ASSERT_EQ(stat((folder / names_after_kill[1]).c_str(), &left), 0);
+    EXPECT_EQ(left.st_mode & 07777, 0600);
 
     rewrite("SCORES.DAT", {"new"});
     EXPECT_EQ(take_error(session), 0);

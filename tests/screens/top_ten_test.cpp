@@ -372,22 +372,51 @@ TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
     EXPECT_EQ(permissions_of(table_path()), mode);
 }
 
-TEST_F(TopTen, AFolderThatCannotBeWrittenIsReportedAndTheTableKept)
+// A folder that takes no new file: the table in it, which the player may write
+// but no file may replace, is written in place, as the old game wrote it; a table
+// that would have to be made there is refused when it is opened, before the
+// player has typed a name for nothing.
+TEST_F(TopTen, ATableInAFolderThatTakesNoNewFileIsWrittenInPlace)
 {
-    const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-    write_file(table_path(), table);
+    write_file(table_path(), table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})));
+    struct stat before {};
+    ASSERT_EQ(stat(table_path().c_str(), &before), 0);
     WriteProtection protection(session.program_folder());
     if (!protection.held()) {
         GTEST_SKIP() << "no write protection on this file system";
     }
     start_table(100);
     enter_name("UUSI");
-    std::vector<int> expected = {70};
-    expected.insert(expected.end(), 20, 52);
-    EXPECT_EQ(report_numbers(session), expected);
-    EXPECT_EQ(read_file(table_path()), table);
-    expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_TRUE(session.reports().empty());
+    std::vector<Entry> entries = numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+    entries[0] = {"UUSI", " 100"};
+    EXPECT_EQ(read_file(table_path()), table_bytes(entries));
+    expect_table_screen(session, entries);
+    struct stat after {};
+    ASSERT_EQ(stat(table_path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not one put in its place
     EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
+    close_table();
+}
+
+TEST_F(TopTen, AMissingTableInAFolderThatTakesNoNewFileIsReportedAtTheOpen)
+{
+    WriteProtection protection(session.program_folder());
+    if (!protection.held()) {
+        GTEST_SKIP() << "no write protection on this file system";
+    }
+    start_table(100);
+    enter_name("UUSI");
+    // 53 and twenty 52 for the missing table read; then the rewrite is refused at
+    // its open, and its twenty writes find no file open; the table shown is read
+    // once more, still missing.
+    std::vector<int> expected;
+    for (const int opened : {53, 70, 53}) {
+        expected.push_back(opened);
+        expected.insert(expected.end(), 20, 52);
+    }
+    EXPECT_EQ(report_numbers(session), expected);
+    EXPECT_TRUE(folder_names(session.program_folder()).empty());
     close_table();
 }
 
@@ -452,21 +481,34 @@ TEST_F(TopTen, EndingTheProgramAtAFailedWriteLeavesTheOldTable)
 // Who owns the table: the player (nobody, group nogroup) or another user
 // (root), with the group of either, or the games group that the player is in.
 enum class Owner { player, other, other_in_games, player_in_games };
+// Whose folder holds the table: the player's; another user's (root's), which the
+// player may only read; or another user's that everyone may write, whose sticky
+// bit keeps each file to its owner.
+enum class Folder { players, others, others_sticky };
 struct PlayerCase {
     const char* label;
-    bool players_folder;  // the folder is the player's; else root's, which the player may only read
+    Folder folder;
     Owner table_owner;
     mode_t table_mode;
     bool rewritten;       // the rewrite goes through
     Owner owner_after;    // the owner as far as the player may keep it
+    mode_t mode_after;
 };
 const PlayerCase player_cases[] = {
-    {"the player's own table, read-only", true, Owner::player, 0444, false, Owner::player},
-    {"another user's table in the player's folder", true, Owner::other, 0644, false, Owner::other},
-    {"the player's table in a folder of another user", false, Owner::player, 0644, false, Owner::player},
-    {"the player's own table, writable by the player alone", true, Owner::player, 0640, true, Owner::player},
-    {"another user's table that the games group may write", true, Owner::other_in_games, 0664, true,
-     Owner::player_in_games},
+    {"the player's own table, read-only", Folder::players, Owner::player, 0444, false, Owner::player, 0444},
+    {"another user's table in the player's folder", Folder::players, Owner::other, 0644, false, Owner::other, 0644},
+    {"the player's table in a folder of another user: written in place", Folder::others, Owner::player, 0644, true,
+     Owner::player, 0644},
+    {"the player's own table, writable by the player alone", Folder::players, Owner::player, 0640, true,
+     Owner::player, 0640},
+    {"another user's table that the games group may write", Folder::players, Owner::other_in_games, 0664, true,
+     Owner::player_in_games, 0664},
+    {"another user's set-group-ID table that the games group may write: the player's now, without the bit",
+     Folder::players, Owner::other_in_games, 02664, true, Owner::player_in_games, 0664},
+    {"another user's table that everyone may write, in a sticky folder: written in place", Folder::others_sticky,
+     Owner::other, 0666, true, Owner::other, 0666},
+    {"the player's own table in a sticky folder of another user", Folder::others_sticky, Owner::player, 0644, true,
+     Owner::player, 0644},
 };
 const char* const player_folders_variable = "VORPEX_PLAYER_FOLDERS";
 
@@ -581,14 +623,15 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         const PlayerCase& c = player_cases[i];
         const fs::path folder = base / std::to_string(i);
         fs::create_directory(folder);
-        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder == Folder::others_sticky ? 01777 : 0755), 0);
         write_file(folder / "SCORES.DAT", table);
-        ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), c.table_mode), 0);
+        // The owner first: a change of owner may take the set-group-ID bit away.
         ASSERT_EQ(chown((folder / "SCORES.DAT").c_str(), uid_of(c.table_owner), gid_of(c.table_owner)), 0);
+        ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), c.table_mode), 0);
         // A file that someone else left beside the table, which the player may not touch.
         write_file(folder / "SCORES.NEW", "foreign");
         ASSERT_EQ(chmod((folder / "SCORES.NEW").c_str(), 0444), 0);
-        if (c.players_folder) {
+        if (c.folder == Folder::players) {
             ASSERT_EQ(chown(folder.c_str(), player, player_group), 0);
         }
     }
@@ -643,7 +686,7 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         EXPECT_EQ(read_file(folder / "SCORES.DAT"), c.rewritten ? table_bytes(player_new_entries()) : table);
         struct stat table_status {};
         ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &table_status), 0);
-        EXPECT_EQ(table_status.st_mode & 07777, c.table_mode);
+        EXPECT_EQ(table_status.st_mode & 07777, c.mode_after);
         EXPECT_EQ(table_status.st_uid, uid_of(c.owner_after));
         EXPECT_EQ(table_status.st_gid, gid_of(c.owner_after));
         EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
