@@ -259,6 +259,25 @@ TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
                 "^Critical Error: Out of stack space\n$");
 }
 
+// Through routines whose large frames are opened without touching each page
+// (built without stack probes), the first fault lies far below the guard page.
+TEST_F(ErrorReport, AStackOverflowThroughLargeFramesIsACriticalError)
+{
+    const struct {
+        const char* label;
+        void (*routine)();
+    } cases[] = {
+        {"frames of 64 KB", routines::recurse_through_large_frames},
+        {"a frame reaching 4 MB below the stack", routines::open_a_frame_far_below_the_stack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DeathTestFolder folder;
+        EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), ::testing::ExitedWithCode(0),
+                    "^Critical Error: Out of stack space\n$");
+    }
+}
+
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
 {
     const DeathTestFolder folder;
