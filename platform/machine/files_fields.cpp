@@ -15,12 +15,39 @@ constexpr int CR = 13;
 constexpr int LF = 10;
 constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 256;
 
-// The byte at the position, with byte 26 read as the end of the file.
-int look(ByteSource& source)
-{
-    const int byte = source.peek();
-    return byte == CTRL_Z ? END_OF_FILE : byte;
-}
+// Where a read has taken LONGEST_FIELD_BYTES: the field ends there, as at a line
+// end that is not consumed.
+constexpr int FIELD_CUT = -3;
+
+// One field read's view of the file: it counts the bytes that the read takes,
+// and once it has taken LONGEST_FIELD_BYTES it shows the field's end and leaves
+// the file's next byte where it is.
+class FieldBytes {
+public:
+    explicit FieldBytes(ByteSource& source) : source_(source) {}
+    FieldBytes(const FieldBytes&) = delete;
+    FieldBytes& operator=(const FieldBytes&) = delete;
+
+    // The byte at the position, with byte 26 read as the end of the file.
+    int look()
+    {
+        if (taken_ == LONGEST_FIELD_BYTES) {
+            return FIELD_CUT;
+        }
+        const int byte = source_.peek();
+        return byte == CTRL_Z ? END_OF_FILE : byte;
+    }
+    // Moves past the byte that look gave, which was one of the file's bytes.
+    void advance()
+    {
+        source_.advance();
+        ++taken_;
+    }
+
+private:
+    ByteSource& source_;
+    std::size_t taken_ = 0;
+};
 
 bool is_line_end(int byte)
 {
@@ -47,24 +74,25 @@ int hex_value(int byte)
 }
 
 // CR LF, LF CR, a lone CR or a lone LF: one line end.
-void consume_line_end(ByteSource& source)
+void consume_line_end(FieldBytes& source)
 {
-    const int first = look(source);
+    const int first = source.look();
     source.advance();
-    const int second = look(source);
+    const int second = source.look();
     if ((first == CR && second == LF) || (first == LF && second == CR)) {
         source.advance();
     }
 }
 
-// The rest of a field, up to and including the next comma or line end. After a
-// number (`after_number`) a blank followed by anything but a blank, a comma or
-// a line end ends the field before that byte; after a quoted text it does not.
-Outcome skip_to_field_end(ByteSource& source, bool after_number)
+// The rest of a field, up to and including the next comma or line end, or up to
+// the cut where the read has taken its longest field. After a number
+// (`after_number`) a blank followed by anything but a blank, a comma or a line
+// end ends the field before that byte; after a quoted text it does not.
+Outcome skip_to_field_end(FieldBytes& source, bool after_number)
 {
     for (;;) {
-        const int byte = look(source);
-        if (byte == END_OF_FILE) {
+        const int byte = source.look();
+        if (byte == END_OF_FILE || byte == FIELD_CUT) {
             return Outcome::ok;
         }
         if (byte == READ_FAILED) {
@@ -80,7 +108,7 @@ Outcome skip_to_field_end(ByteSource& source, bool after_number)
         }
         source.advance();
         if (after_number && byte == ' ') {
-            const int next = look(source);
+            const int next = source.look();
             if (next == READ_FAILED) {
                 return Outcome::read_failed;
             }
@@ -97,7 +125,7 @@ Outcome skip_to_field_end(ByteSource& source, bool after_number)
 // any bit after them is set, and its length in bits. Above the largest single
 // (24 ones and 104 zeros) is error 6; otherwise it is rounded once, to nearest
 // with ties to even.
-Outcome read_radix_digits(ByteSource& source, int radix, float& number)
+Outcome read_radix_digits(FieldBytes& source, int radix, float& number)
 {
     constexpr int significand_bits = 24;
     constexpr int single_max_bits = 128;
@@ -106,7 +134,7 @@ Outcome read_radix_digits(ByteSource& source, int radix, float& number)
     int length = 0;  // stops counting past 128
     bool sticky = false;
     for (;;) {
-        const int digit = hex_value(look(source));
+        const int digit = hex_value(source.look());
         if (digit < 0 || digit >= radix) {
             break;
         }
@@ -174,7 +202,7 @@ bool above_largest_single(DecimalValue value)
 // that strtof reads (a D exponent written as E). strtof rounds correctly to
 // nearest, ties to even; it sees only numbers that do not lie above the
 // largest single.
-Outcome read_decimal(ByteSource& source, float& number)
+Outcome read_decimal(FieldBytes& source, float& number)
 {
     // An exponent this large already puts any digits far beyond single precision
     // (or far below its smallest value); counting stops there.
@@ -184,8 +212,8 @@ Outcome read_decimal(ByteSource& source, float& number)
     bool any_digit = false;
     bool after_point = false;
     const auto take_mantissa_digits = [&] {
-        while (is_digit(look(source))) {
-            const int digit = look(source);
+        while (is_digit(source.look())) {
+            const int digit = source.look();
             any_digit = true;
             if (digit != '0' || !value.digits.empty()) {
                 value.digits += static_cast<char>(digit);
@@ -200,23 +228,23 @@ Outcome read_decimal(ByteSource& source, float& number)
         }
     };
 
-    int byte = look(source);
+    int byte = source.look();
     if (byte == '+' || byte == '-') {
         text += static_cast<char>(byte);
         source.advance();
     }
     take_mantissa_digits();
-    if (look(source) == '.') {
+    if (source.look() == '.') {
         text += '.';
         source.advance();
         after_point = true;
         take_mantissa_digits();
     }
-    byte = look(source);
+    byte = source.look();
     if (any_digit && (byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd')) {
         text += 'e';
         source.advance();
-        byte = look(source);
+        byte = source.look();
         bool negative = false;
         if (byte == '+' || byte == '-') {
             negative = byte == '-';
@@ -224,8 +252,8 @@ Outcome read_decimal(ByteSource& source, float& number)
             source.advance();
         }
         std::int64_t exponent = 0;
-        while (is_digit(look(source))) {
-            const int digit = look(source);
+        while (is_digit(source.look())) {
+            const int digit = source.look();
             exponent = std::min(exponent * 10 + (digit - '0'), exponent_limit);
             text += static_cast<char>(digit);
             source.advance();
@@ -246,13 +274,14 @@ Outcome read_decimal(ByteSource& source, float& number)
 
 }  // namespace
 
-Outcome read_text_field(ByteSource& source, std::string& field)
+Outcome read_text_field(ByteSource& file, std::string& field)
 {
+    FieldBytes source(file);
     field.clear();
-    int byte = look(source);
+    int byte = source.look();
     while (byte == ' ' || byte == '\t') {
         source.advance();
-        byte = look(source);
+        byte = source.look();
     }
     if (byte == READ_FAILED) {
         return Outcome::read_failed;
@@ -263,7 +292,7 @@ Outcome read_text_field(ByteSource& source, std::string& field)
 
     if (byte == '"') {
         source.advance();
-        for (byte = look(source); byte >= 0 && byte != '"'; byte = look(source)) {
+        for (byte = source.look(); byte >= 0 && byte != '"'; byte = source.look()) {
             field += static_cast<char>(byte);
             source.advance();
         }
@@ -276,7 +305,7 @@ Outcome read_text_field(ByteSource& source, std::string& field)
         return skip_to_field_end(source, false);
     }
 
-    for (; byte >= 0 && byte != ',' && !is_line_end(byte); byte = look(source)) {
+    for (; byte >= 0 && byte != ',' && !is_line_end(byte); byte = source.look()) {
         field += static_cast<char>(byte);
         source.advance();
     }
@@ -294,13 +323,14 @@ Outcome read_text_field(ByteSource& source, std::string& field)
     return Outcome::ok;
 }
 
-Outcome read_number_field(ByteSource& source, float& number)
+Outcome read_number_field(ByteSource& file, float& number)
 {
+    FieldBytes source(file);
     number = 0;
-    int byte = look(source);
+    int byte = source.look();
     while (byte == ' ') {
         source.advance();
-        byte = look(source);
+        byte = source.look();
     }
     if (byte == READ_FAILED) {
         return Outcome::read_failed;
@@ -312,7 +342,7 @@ Outcome read_number_field(ByteSource& source, float& number)
     Outcome outcome = Outcome::ok;
     if (byte == '&') {
         source.advance();
-        const int letter = look(source);
+        const int letter = source.look();
         if (letter == 'H' || letter == 'h') {
             source.advance();
             outcome = read_radix_digits(source, 16, number);
@@ -327,9 +357,10 @@ Outcome read_number_field(ByteSource& source, float& number)
     return rest == Outcome::read_failed ? rest : outcome;
 }
 
-bool at_end(ByteSource& source)
+bool at_end(ByteSource& file)
 {
-    return look(source) < 0;
+    FieldBytes source(file);
+    return source.look() < 0;
 }
 
 }  // namespace platform::fields

@@ -9,6 +9,7 @@
 // the process at once, from where it arose, with exit code 0.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,13 +51,13 @@ std::thread game_thread;
 Text arguments_line;
 
 // The processor's faults on the game thread. An integer division by zero arrives
-// as SIGFPE; a stack overflow as SIGSEGV at the guard page below the thread's
-// stack, where no handler could run, so the handler runs on a stack of its own.
-// Each is a critical error. The handler does only what is safe in the middle of
-// any step (the game thread may hold any lock there): it hands the error to a
-// thread that waits for it, and the game thread waits while that thread shows
-// the box and ends the program. Any other fault, or one on another thread, takes
-// the action that it would have taken without this handler.
+// as SIGFPE; a stack overflow as SIGSEGV below the thread's stack, where no
+// handler could run, so the handler runs on a stack of its own. Each is a
+// critical error. The handler does only what is safe in the middle of any step
+// (the game thread may hold any lock there): it hands the error to a thread that
+// waits for it, and the game thread waits while that thread shows the box and
+// ends the program. Any other fault, or one on another thread, takes the action
+// that it would have taken without this handler.
 constexpr std::size_t fault_stack_bytes = 64 * 1024;
 alignas(16) unsigned char fault_stack[fault_stack_bytes];
 
@@ -65,6 +66,14 @@ alignas(16) unsigned char fault_stack[fault_stack_bytes];
 std::atomic<std::uintptr_t> game_stack_low{0};
 std::atomic<std::size_t> game_stack_guard{0};
 
+// How far below the guard an overflow's first fault may lie: the largest frame
+// that a routine may have. The game's own routines touch each page of a frame as
+// they open it, so their overflow faults in the guard page; a routine built
+// without such probes (a library's) moves its stack pointer a whole frame down
+// first, and its first touch can lie that far below the guard. The kernel keeps
+// the same 1 MB free below a process's main stack for the same reason.
+constexpr std::uintptr_t largest_frame_bytes = 1024 * 1024;
+
 struct sigaction action_before_fpe {};
 struct sigaction action_before_segv {};
 std::once_flag fault_handler_installed;
@@ -72,17 +81,42 @@ std::once_flag fault_handler_installed;
 // The handler writes one byte, the signal's number, for the reporting thread.
 int fault_pipe[2] = {-1, -1};
 
-bool is_stack_overflow(const void* fault_address)
+// The stack pointer of the interrupted code; 0 where the processor's context is
+// not known here.
+std::uintptr_t stack_pointer_of(const void* context)
 {
-    const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
-    const std::uintptr_t low = game_stack_low.load();
-    return low != 0 && address < low && low - address <= game_stack_guard.load();
+    const auto* interrupted = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(interrupted->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(interrupted->uc_mcontext.sp);
+#else
+    (void)interrupted;
+    return 0;
+#endif
 }
 
-extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void*)
+// The game thread's stack has overflowed when its stack pointer has left the
+// stack at its low end (whatever the size of the frame that took it there), or
+// when the fault lies below the stack, in the guard or within a frame's reach
+// below it (a call or a push that faults leaves the stack pointer as it was).
+bool is_stack_overflow(const void* fault_address, const void* context)
+{
+    const std::uintptr_t low = game_stack_low.load();
+    if (low == 0) {
+        return false;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
+    const std::uintptr_t stack_pointer = stack_pointer_of(context);
+    const bool fault_below = address < low && low - address <= game_stack_guard.load() + largest_frame_bytes;
+    const bool pointer_below = stack_pointer != 0 && stack_pointer < low;
+    return fault_below || pointer_below;
+}
+
+extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* context)
 {
     const bool from_processor = info->si_code > 0;  // not sent by kill or raise
-    const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr);
+    const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr, context);
     if (from_processor && the_games && internal::on_game_thread()) {
         const auto number = static_cast<unsigned char>(signal_number);
         if (write(fault_pipe[1], &number, 1) == 1) {

@@ -204,6 +204,12 @@ void run_on_the_game_thread(const DeathTestFolder& folder, void (*routine)())
     std::fprintf(stderr, "the game thread ended; marks: %zu\n", routines::marks.size());
 }
 
+// A routine for the game thread, named for the case that it makes.
+struct RoutineCase {
+    const char* label;
+    void (*routine)();
+};
+
 TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
 {
     const DeathTestFolder folder;
@@ -216,6 +222,22 @@ TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
     const DeathTestFolder folder;
     EXPECT_EXIT(run_on_the_game_thread(folder, routines::recurse_without_end), ::testing::ExitedWithCode(0),
                 "^Critical Error: Out of stack space\n$");
+}
+
+// Through routines whose large frames are opened without touching each page
+// (built without stack probes), the first fault lies far below the guard page.
+TEST_F(ErrorReport, AStackOverflowThroughLargeFramesIsACriticalError)
+{
+    const RoutineCase cases[] = {
+        {"frames of 64 KB", routines::recurse_through_large_frames},
+        {"a frame reaching 4 MB below the stack", routines::open_a_frame_far_below_the_stack},
+    };
+    for (const RoutineCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DeathTestFolder folder;
+        EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), ::testing::ExitedWithCode(0),
+                    "^Critical Error: Out of stack space\n$");
+    }
 }
 
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
@@ -278,10 +300,7 @@ TEST_F(ErrorReport, ACriticalErrorDiscardsARewriteStillOpen)
 // critical error's box.
 TEST_F(ErrorReport, OtherFaultsAreNoCriticalErrors)
 {
-    const struct {
-        const char* label;
-        void (*routine)();
-    } cases[] = {
+    const RoutineCase cases[] = {
         {"a write through a null pointer", routines::write_through_null},
         {"SIGSEGV sent, not raised by the processor", routines::send_segmentation_fault},
         {"SIGFPE sent, not raised by the processor", routines::send_arithmetic_fault},

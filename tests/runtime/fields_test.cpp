@@ -5,9 +5,14 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/machine/files_fields.h"
+
 namespace {
 
 using namespace runtime_test;
+
+// The longest text of the old machine, and so the most that one field read takes.
+constexpr std::size_t longest = 32767;
 
 // One read of a case: a text field or a number field, with what it must give.
 struct Read {
@@ -114,6 +119,31 @@ const std::vector<Case>& cases()
          {number_field(0, 6), number_field(0, 6), number_field(0, 6), number_field(0, 6), number_field(5)}},
         {"a name and its score", "NAME\r\n 57 \r\n\r\n 0 \r\n",
          {text_field("NAME"), number_field(57), text_field(""), number_field(0), text_field("", 62)}},
+
+        // A read takes at most 32,767 bytes, blanks and skipped bytes counted, and
+        // stops there without taking the comma or line end that follows.
+        {"a field of the longest length", std::string(longest, 'a') + ",b",
+         {text_field(std::string(longest, 'a')), text_field(""), text_field("b")}},
+        {"a field one byte longer", std::string(longest + 1, 'a') + "\r\nb",
+         {text_field(std::string(longest, 'a')), text_field("a"), text_field("b")}},
+        {"the blanks before a field count", std::string(longest - 1, ' ') + "ab,c",
+         {text_field("a"), text_field("b"), text_field("c")}},
+        {"trailing blanks are cut from a field cut short", "ab" + std::string(longest, ' ') + "cd",
+         {text_field("ab"), text_field("cd")}},
+        {"a quoted field with both quotes in the longest length", '"' + std::string(longest - 2, 'q') + "\",b",
+         {text_field(std::string(longest - 2, 'q')), text_field(""), text_field("b")}},
+        {"a quoted field cut before its closing quote", '"' + std::string(longest - 1, 'q') + "\"x\",b",
+         {text_field(std::string(longest - 1, 'q')), text_field("x"), text_field("b")}},
+        {"the rest skipped after a closing quote counts", "\"ab\"" + std::string(longest, 'z') + ",c",
+         {text_field("ab"), text_field("zzzz"), text_field("c")}},
+        {"a number after the blanks of the longest field but one", std::string(longest - 1, ' ') + "57,8",
+         {number_field(5), number_field(7), number_field(8)}},
+        {"the rest skipped after a number counts", "12" + std::string(longest, 'x') + "3,4",
+         {number_field(12), number_field(0), number_field(4)}},
+        {"the longest run of zeros is 0", std::string(longest, '0') + "5\r\n6",
+         {number_field(0), number_field(5), number_field(6)}},
+        {"more than 256 digits in a cut field still overflow", std::string(longest + 1, '1'),
+         {number_field(0, 6), number_field(1), number_field(0, 62)}},
     };
     return table;
 }
@@ -139,6 +169,77 @@ TEST(FieldReaders, TableOfInputs)
             EXPECT_EQ(take_error(session), read.error) << c.name << ", read " << index;
         }
         platform::close_files();
+    }
+}
+
+// A source without end, as a device such as /dev/zero is: its first bytes, then
+// one byte for ever. It counts the bytes that the readers take from it.
+class EndlessSource final : public platform::fields::ByteSource {
+public:
+    EndlessSource(std::string first_bytes, char repeated) : first_(std::move(first_bytes)), repeated_(repeated) {}
+    int peek() override
+    {
+        return static_cast<unsigned char>(taken_ < first_.size() ? first_[taken_] : repeated_);
+    }
+    void advance() override { ++taken_; }
+    std::size_t taken() const { return taken_; }
+
+private:
+    std::string first_;
+    char repeated_;
+    std::size_t taken_ = 0;
+};
+
+int error_of(platform::fields::Outcome outcome)
+{
+    switch (outcome) {
+    case platform::fields::Outcome::ok: return 0;
+    case platform::fields::Outcome::past_end: return 62;
+    case platform::fields::Outcome::overflow: return 6;
+    case platform::fields::Outcome::read_failed: return 75;
+    }
+    return -1;
+}
+
+TEST(FieldReaders, EachReadOfASourceWithoutEndTakesTheLongestFieldAndEnds)
+{
+    const struct {
+        const char* name;
+        std::string first_bytes;
+        char repeated;
+        std::vector<Read> reads;
+    } cases[] = {
+        {"bytes 0", "", '\0', {text_field(std::string(longest, '\0')), number_field(0), text_field(std::string(longest, '\0'))}},
+        {"blanks", "", ' ', {text_field(""), number_field(0), text_field("")}},
+        {"tabs", "", '\t', {text_field(""), number_field(0)}},
+        {"digits", "", '7', {number_field(0, 6), text_field(std::string(longest, '7')), number_field(0, 6)}},
+        {"zeros", "", '0', {number_field(0), number_field(0)}},
+        {"a quote, then letters", "\"", 'A', {text_field(std::string(longest - 1, 'A')), text_field(std::string(longest, 'A'))}},
+        {"a quoted name, then letters", "\"NAME\"", 'A', {text_field("NAME"), number_field(0)}},
+        {"a name, then blanks", "NAME", ' ', {text_field("NAME"), text_field("")}},
+        {"a score, then blanks", " 57", ' ', {number_field(57), number_field(0)}},
+        {"&H, then digits", "&H", 'F', {number_field(0, 6), number_field(0)}},
+    };
+    for (const auto& c : cases) {
+        EndlessSource source(c.first_bytes, c.repeated);
+        int index = 0;
+        for (const Read& read : c.reads) {
+            ++index;
+            const std::size_t before = source.taken();
+            std::string field = "old";
+            float value = -1;
+            const platform::fields::Outcome outcome = read.kind == Read::text_read
+                                                          ? platform::fields::read_text_field(source, field)
+                                                          : platform::fields::read_number_field(source, value);
+            EXPECT_EQ(source.taken() - before, longest) << c.name << ", read " << index;
+            EXPECT_EQ(error_of(outcome), read.error) << c.name << ", read " << index;
+            if (read.kind == Read::text_read) {
+                EXPECT_EQ(field.size(), read.text.size()) << c.name << ", read " << index;
+                EXPECT_TRUE(field == read.text) << c.name << ", read " << index;
+            } else {
+                EXPECT_EQ(value, read.value) << c.name << ", read " << index;
+            }
+        }
     }
 }
 

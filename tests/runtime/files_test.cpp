@@ -493,6 +493,28 @@ TEST_F(Files, ThroughASymbolicLinkTheFileThatItNamesIsReplaced)
     EXPECT_EQ(folder_names(folder / "REAL"), std::vector<std::string>{"SCORES.DAT"});
 }
 
+// A table linked to a device without end: each field read stops after the
+// longest text of the old machine, 32,767 bytes, and the next one goes on from
+// there, so the reads give fields of zero bytes and return.
+TEST_F(Files, EachReadOfADeviceWithoutEndStopsAtTheLongestText)
+{
+    for (const char* device : {"/dev/zero", "/dev/full"}) {
+        SCOPED_TRACE(device);
+        std::filesystem::remove(folder / "SCORES.DAT");
+        std::filesystem::create_symlink(device, folder / "SCORES.DAT");
+        platform::open_file("SCORES.DAT", FileMode::input, 1);
+        for (int entry = 1; entry <= 10; ++entry) {
+            Text name = "old";
+            platform::input_text_field(1, name);
+            EXPECT_TRUE(name == Text(32767, '\0')) << "entry " << entry << ": " << name.size() << " bytes";
+            EXPECT_EQ(platform::input_number_field(1), 0) << "entry " << entry;
+        }
+        EXPECT_FALSE(platform::at_end_of_file(1));
+        EXPECT_EQ(take_error(session), 0);
+        platform::close_files();
+    }
+}
+
 TEST_F(Files, DeleteWithWildcards)
 {
     for (const char* name : {"A.TMP", "B.TMP", "AB.TMP", "A.DAT", "[AB].TMP"}) {

@@ -3,6 +3,7 @@
 // between the steps act.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/text.h"
@@ -44,6 +45,16 @@ void divide_by_zero();
 // Calls itself without end, each call holding a block of its own on the stack
 // that it uses after the call returns.
 void recurse_without_end();
+
+// Built without stack probes (routines_large_frames.cpp): the same through a
+// frame of 64 KB that it fills from its lowest byte up; and a frame that reaches
+// 4 MB below the end of the stack, farther than any frame that the runtime looks
+// for there, whose lowest byte it writes first, so that only the stack pointer
+// shows the overflow.
+inline constexpr std::size_t large_frame_bytes = 64 * 1024;
+inline constexpr std::size_t far_below_bytes = 4 * 1024 * 1024;
+void recurse_through_large_frames();
+void open_a_frame_far_below_the_stack();
 
 // Writes through a null pointer; raises SIGSEGV and SIGFPE as kill would send them.
 void write_through_null();

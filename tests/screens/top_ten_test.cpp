@@ -17,6 +17,7 @@
 extern char** environ;
 
 #include "gameplay/game_state.h"
+#include "gameplay/gameplay.h"
 #include "screens/screens.h"
 #include "tests/screens/screens_support.h"
 
@@ -345,6 +346,47 @@ TEST_F(TopTen, LinesAfterTheTwentiethAreIgnoredAndARewriteLeavesTwenty)
     entries[0] = {"UUSI", " 100"};
     EXPECT_EQ(read_file(table_path()), table_bytes(entries));
     close_table();
+    EXPECT_TRUE(session.reports().empty());
+}
+
+// A table linked to a device without end, opened from the menu (score 0): each
+// of the twenty reads stops after the old machine's longest text, 32,767 bytes,
+// and gives a name of zero bytes or a score of 0, so the prompt for place 1
+// comes. With the link taken away at the prompt, the rewrite puts what was read
+// into a file of its own, and the program goes on.
+TEST(TopTenTable, ATableWithoutEndReadsAsNamesOfTheLongestTextAndScoresOfZero)
+{
+    headless::Options options;
+    // Printing the long names that the table then shows takes seconds under the
+    // thread sanitizer.
+    options.timeout_seconds = 120;
+    headless::Session session(options);
+    const fs::path path = session.program_folder() / "SCORES.DAT";
+    fs::create_symlink("/dev/zero", path);
+    session.start(run_game);
+    session.run_until_key_wait();
+    session.tap(Key::digit_2);
+    session.run_until_key_wait();
+    EXPECT_EQ(session.graphics_text(1, 1, 30), congratulation + " 1 ");
+    EXPECT_EQ(session.graphics_text(2, 1, 7), "NIMESI:");
+
+    fs::remove(path);
+    session.type("UUSI");
+    session.tap(Key::enter);
+    session.run_until_key_wait();
+    std::string table = "UUSI\r\n 0 \r\n";
+    for (int k = 2; k <= 10; ++k) {
+        table += std::string(32767, '\0') + "\r\n 0 \r\n";
+    }
+    const std::string written = read_file(path);
+    EXPECT_EQ(written.size(), table.size());
+    EXPECT_TRUE(written == table);
+
+    // The table shown, Enter brings the menu back.
+    session.tap(Key::enter);
+    session.run_until_key_wait();
+    EXPECT_FALSE(session.ended());
+    EXPECT_EQ(session.graphics_text(9, 15, 3), "PEX");
     EXPECT_TRUE(session.reports().empty());
 }
 
