@@ -627,7 +627,7 @@ TEST_F(RealWindow, TheErrorReportIsABoxOverThePicture)
     ASSERT_TRUE(probe.wait_for("asking"));
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
-        pixel = rgb(0, 0, 0);
+        pixel = display::rgb(0, 0, 0);
     }
     draw_box(*expected, report_box(probe));
     expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
@@ -676,7 +676,7 @@ void expect_critical_box_until_ok(Probe& probe, const Text& message, const std::
 {
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
-        pixel = rgb(0, 0, 0);
+        pixel = display::rgb(0, 0, 0);
     }
     draw_box(*expected, Box{"Critical Error", {message}, false});
     expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
@@ -758,7 +758,7 @@ TEST_F(RealWindow, AKeyboardThatCannotBeServedIsReportedAndEndsTheProgram)
     ASSERT_FALSE(fault.empty()) << "no limit left the window without its keyboard";
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
-        pixel = rgb(0, 0, 0);
+        pixel = display::rgb(0, 0, 0);
     }
     const Box box{"Critical Error", {fault}, false};
     draw_box(*expected, box);
