@@ -528,7 +528,7 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         {"end_program", [] { STEP(platform::end_program()); }, true, false},
         {"No at a report", [] { STEP(platform::raise_error(5)); }, false, false},
         {"the window closed", [] { STEP(platform::delay_seconds(1)); }, true, true},
-        {"a started program", [] { STEP(platform::run_program("VORPEX_KR57.EXE")); }, true, false},
+        {"a started program", [] { STEP(platform::run_program(own_executable)); }, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -551,7 +551,7 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         session.run_until_end();
         EXPECT_TRUE(session.ended());
         EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
-        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "VORPEX_KR57.EXE"}));
+        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", own_executable}));
     }
 }
 
