@@ -650,6 +650,11 @@ struct Answer {
     const char* xdotool;  // what xdotool does, or "click Yes" / "click No"
     bool goes_on;
 };
+// A failing case names itself.
+void PrintTo(const Answer& answer, std::ostream* out)
+{
+    *out << answer.name << " (" << answer.xdotool << ", " << (answer.goes_on ? "goes on" : "ends") << ")";
+}
 class ErrorReportAnswer : public RealWindow, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(ErrorReportAnswer, GoesOnOrEndsTheProgram)
