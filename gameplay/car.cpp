@@ -45,6 +45,24 @@ constexpr double OFFSET_2_5 = 2.5;
 constexpr double OFFSET_0_2 = 0.2;
 constexpr double OFFSET_12_6 = 12.6;
 
+// The left column of the box under the car, which save_car_background saves and
+// erase_car puts back: 18 left of the centre. At the left wall a turn and a step
+// falling in one frame can leave the centre at column 17 (the step goes with the
+// heading before the turn, the wall test with the heading after it), where the
+// box would begin at column -1, off the screen: the old game lost its capture and
+// its put-back there, each with an error box, and left the car's picture on the
+// field. So the box never begins left of column 0: the part of it on the screen
+// is saved and put back, and the car draws no pixel left of it anyway.
+float car_box_left()
+{
+    float box_left = 0;
+    STEP(box_left = car.x - 18);
+    if (HOLDS(box_left < 0)) {
+        STEP(box_left = 0);
+    }
+    return box_left;
+}
+
 }  // namespace
 
 // The offsets 6, 4, 5, 8 and 12 turn the angle by whole radians, which modulo 2 pi
@@ -84,22 +102,11 @@ void compute_car_points()
     STEP(cabin4_y = single(sine(h() + OFFSET_12_6) * 4.0 + cabin_base_y));
 }
 
-// The 37x29 box around the centre holds every pixel that draw_car sets. At the
-// left wall a turn and a step falling in one frame can leave the centre at column
-// 17 (the step goes with the heading before the turn, the wall test with the
-// heading after it), where the box would begin at column -1, off the screen: the
-// old game lost its capture and its put-back there, each with an error box, and
-// left the car's picture on the field. So only the part of the box on the screen
-// is saved, from column 0; the car draws no pixel left of it anyway.
+// The 37x29 box around the centre holds every pixel that draw_car sets.
 void save_car_background()
 {
     ENTER_ROUTINE;
-    float box_left = 0;
-    STEP(box_left = car.x - 18);
-    if (HOLDS(box_left < 0)) {
-        STEP(box_left = 0);
-    }
-    STEP(capture_image(box_left, car.y - 14, car.x + 18, car.y + 14, car_background));
+    STEP(capture_image(car_box_left(), car.y - 14, car.x + 18, car.y + 14, car_background));
 }
 
 void draw_car()
@@ -138,10 +145,5 @@ void fill_car_body()
 void erase_car()
 {
     ENTER_ROUTINE;
-    float box_left = 0;
-    STEP(box_left = car.x - 18);
-    if (HOLDS(box_left < 0)) {
-        STEP(box_left = 0);
-    }
-    STEP(put_image(box_left, car.y - 14, car_background));
+    STEP(put_image(car_box_left(), car.y - 14, car_background));
 }

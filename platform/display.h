@@ -18,6 +18,13 @@ struct Frame {
     std::uint32_t pixel[frame_width * frame_height];
 };
 
+// A frame's pixel of these 8-bit intensities: red | green << 8 | blue << 16 |
+// 255 << 24, the bytes in the order above. The palette stores its entries so.
+constexpr std::uint32_t rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return 0xFF000000u | std::uint32_t{blue} << 16 | std::uint32_t{green} << 8 | red;
+}
+
 // Builds the picture of the screen in force through the palette of this moment.
 // `blink_on` is the phase of blinking text (attributes of 128 and up) and of the
 // cursor that line input shows. Called on the display thread; a switch of screen

@@ -38,6 +38,10 @@ void set_dialogs(Dialogs* dialogs);
 // ---------------------------------------------------------------------------
 // The clock: real time in the program, virtual time in tests.
 
+// A day's milliseconds: the time of day runs from 0 at midnight to this, and
+// begins again.
+inline constexpr std::int64_t ms_per_day = 86'400'000;
+
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -33,8 +33,6 @@ namespace platform::headless {
 
 namespace {
 
-constexpr std::int64_t MS_PER_DAY = 86'400'000;
-
 Session::State* current_session = nullptr;
 
 // What a session puts in place for the game, one thing after another. When the
@@ -105,7 +103,10 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
 
     // --- the clock
     std::int64_t milliseconds() override { return now_ms.load(); }
-    std::int64_t time_of_day_ms() override { return (options.time_of_day_ms + now_ms.load()) % MS_PER_DAY; }
+    std::int64_t time_of_day_ms() override
+    {
+        return (options.time_of_day_ms + now_ms.load()) % runtime::ms_per_day;
+    }
     void sleep_ms(std::int64_t ms) override
     {
         const std::int64_t before = now_ms.load();

@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t MS_PER_DAY = 86'400'000;
 constexpr double TICKS_PER_SECOND = 18.2;
 
 // The generator's 24-bit state, and its start value.
@@ -116,8 +115,8 @@ double read_timer()
     if (!timer_origin.noted) {
         internal::start_timer();
     }
-    const std::int64_t since_midnight_ms =
-        (internal::clock().milliseconds() - timer_origin.process_ms + timer_origin.time_of_day_ms) % MS_PER_DAY;
+    const std::int64_t since_origin_ms = internal::clock().milliseconds() - timer_origin.process_ms;
+    const std::int64_t since_midnight_ms = (since_origin_ms + timer_origin.time_of_day_ms) % runtime::ms_per_day;
     const double seconds = static_cast<double>(since_midnight_ms) / 1000;
     const double ticks = std::nearbyint(seconds * TICKS_PER_SECOND);  // ties to even
     return static_cast<float>(ticks / TICKS_PER_SECOND);

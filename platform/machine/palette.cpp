@@ -140,7 +140,7 @@ void set_palette(int entry, std::int64_t colour)
     const auto red = machine::intensity_of_component(static_cast<int>(colour & 63));
     const auto green = machine::intensity_of_component(static_cast<int>(colour >> 8 & 63));
     const auto blue = machine::intensity_of_component(static_cast<int>(colour >> 16 & 63));
-    machine::palette[entry].store(machine::pack_rgb(red, green, blue), std::memory_order_relaxed);
+    machine::palette[entry].store(display::rgb(red, green, blue), std::memory_order_relaxed);
 }
 
 }  // namespace platform

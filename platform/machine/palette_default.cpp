@@ -22,7 +22,7 @@ constexpr std::uint8_t eight_bits(std::uint8_t component)
 std::uint32_t default_palette_entry(int entry)
 {
     const std::uint8_t* rgb = &default_components[3 * entry];
-    return pack_rgb(eight_bits(rgb[0]), eight_bits(rgb[1]), eight_bits(rgb[2]));
+    return display::rgb(eight_bits(rgb[0]), eight_bits(rgb[1]), eight_bits(rgb[2]));
 }
 
 }  // namespace platform::machine

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/display.h"
+
 namespace platform::machine {
 
 inline constexpr int screen_width = 320;
@@ -63,14 +65,8 @@ inline std::uint16_t make_cell(std::uint8_t character, std::uint8_t attribute)
     return static_cast<std::uint16_t>(character | attribute << 8);
 }
 
-// The palette: red | green << 8 | blue << 16 | 255 << 24, the 8-bit intensities in
-// the byte order of a frame's pixel.
+// The palette: the 8-bit intensities of each entry as a frame's pixel (display::rgb).
 extern std::atomic<std::uint32_t> palette[256];
-
-inline std::uint32_t pack_rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    return red | green << 8 | blue << 16 | 0xFFu << 24;
-}
 
 // The standard VGA default palette as stored: round(v * 255 / 63) of its 6-bit components.
 std::uint32_t default_palette_entry(int entry);

@@ -55,16 +55,12 @@ Button button_at(const Box& box, int x, int y);
 // (Enter or Escape the OK of the critical box).
 Button button_of_key(const Box& box, const Text& entry);
 
-// The colours of the box, as picture pixels (red, green, blue, 255 in memory order).
-constexpr std::uint32_t rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    return 0xFF000000u | (std::uint32_t{blue} << 16) | (std::uint32_t{green} << 8) | red;
-}
-inline constexpr std::uint32_t BOX_FACE = rgb(192, 192, 192);
-inline constexpr std::uint32_t BOX_CAPTION = rgb(0, 0, 128);
-inline constexpr std::uint32_t BOX_CAPTION_TEXT = rgb(255, 255, 255);
-inline constexpr std::uint32_t BOX_TEXT = rgb(0, 0, 0);
-inline constexpr std::uint32_t BOX_BORDER = rgb(0, 0, 0);
+// The colours of the box, as picture pixels.
+inline constexpr std::uint32_t BOX_FACE = display::rgb(192, 192, 192);
+inline constexpr std::uint32_t BOX_CAPTION = display::rgb(0, 0, 128);
+inline constexpr std::uint32_t BOX_CAPTION_TEXT = display::rgb(255, 255, 255);
+inline constexpr std::uint32_t BOX_TEXT = display::rgb(0, 0, 0);
+inline constexpr std::uint32_t BOX_BORDER = display::rgb(0, 0, 0);
 
 // The runtime's boxes, served by the window.
 class BoxDialogs final : public runtime::Dialogs {

@@ -7,7 +7,7 @@ FrameExchange::FrameExchange()
     for (auto& frame : frames_) {
         frame = std::make_unique<display::Frame>();
         for (auto& pixel : frame->pixel) {
-            pixel = 0xFF000000u;  // black, opaque: what the monitor shows before the first frame
+            pixel = display::rgb(0, 0, 0);  // black: what the monitor shows before the first frame
         }
     }
 }

@@ -45,6 +45,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine_view.h"
 #include "platform/platform.h"
+#include "tests/gameplay/game_variables.h"
 #include "tests/support/files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/screen.h"
@@ -160,7 +161,8 @@ std::string palette_digest(const Session& session)
     return digest.hex();
 }
 
-// Every variable of the game, in the order of game_state.h.
+// Every variable of the game, in the order of game_state.h, and the random
+// spot's; TheStateDigestTakesInEveryVariableOfTheGame below finds any left out.
 std::string state_digest()
 {
     Digest d;
@@ -208,6 +210,42 @@ std::string state_digest()
         d.add(number);
     }
     return d.hex();
+}
+
+// The digest takes in every byte of every variable that the game's headers
+// declare, the random spot's too: a variable left out of state_digest, or a
+// field of one, fails here. (Of a large variable the bytes at its two ends and
+// a sample between them.)
+TEST(GoldenGame, TheStateDigestTakesInEveryVariableOfTheGame)
+{
+    std::vector<game_variables::Variable> variables = game_variables::declared_in("gameplay/game_state.h");
+    for (const auto& spot : game_variables::declared_in("gameplay/random_spot.h")) {
+        variables.push_back(spot);
+    }
+    ASSERT_FALSE(variables.empty());
+    for (const game_variables::Variable& variable : variables) {
+        const game_variables::Saved saved(variable);
+        const std::string before = state_digest();
+        if (variable.is_text) {
+            variable.text() += "x";
+            EXPECT_NE(state_digest(), before) << variable.name << " is not in the digest";
+            continue;
+        }
+        std::vector<std::size_t> missed;
+        for (std::size_t offset = 0; offset < variable.size; ++offset) {
+            if (offset >= 32 && offset + 32 < variable.size && offset % 97 != 0) {
+                continue;
+            }
+            variable.bytes()[offset] ^= 0xFF;
+            if (state_digest() == before) {
+                missed.push_back(offset);
+            }
+            variable.bytes()[offset] ^= 0xFF;
+        }
+        EXPECT_TRUE(missed.empty()) << variable.name << " (" << variable.type << ", " << variable.size
+                                    << " bytes): byte " << (missed.empty() ? 0 : missed.front()) << " and "
+                                    << (missed.empty() ? 0 : missed.size() - 1) << " more are not in the digest";
+    }
 }
 
 // Every write to a port, by the game thread, between two points.

@@ -167,7 +167,7 @@ TEST(KeyboardRestart, EscapeInTheFirstPictureStartsTheGameAfresh)
     session.run_until_key_wait();  // the frame loop would wait for the next key
     EXPECT_TRUE(session.ended());
     ASSERT_EQ(session.started_programs().size(), 1u);
-    EXPECT_EQ(session.started_programs()[0], "VORPEX_KR57.EXE");
+    EXPECT_EQ(session.started_programs()[0], test_support::own_executable);
     EXPECT_TRUE(session.reports().empty());
 }
 
@@ -181,7 +181,7 @@ TEST(KeyboardRestart, EscapeDuringPlayStartsTheGameAfresh)
     session.tap(Key::escape);
     session.run_until_end();
     ASSERT_EQ(session.started_programs().size(), 1u);
-    EXPECT_EQ(session.started_programs()[0], "VORPEX_KR57.EXE");
+    EXPECT_EQ(session.started_programs()[0], test_support::own_executable);
 }
 
 TEST(KeyboardRestart, WithoutTheExecutableTheErrorIsReportedAndPlayGoesOn)

@@ -229,7 +229,7 @@ TEST(ScriptedGame, ChasesCreaturesAndEndsAtThePoliceCreatureThatTheSixthKillBrin
     session.tap(Key::enter);
     session.run_until_end();
     ASSERT_EQ(session.started_programs().size(), 1u);
-    EXPECT_EQ(session.started_programs()[0], "VORPEX_KR57.EXE");
+    EXPECT_EQ(session.started_programs()[0], test_support::own_executable);
     const std::string bytes = test_support::read_file(session.program_folder() / "SCORES.DAT");
     EXPECT_NE(bytes.find("AJAJA\r\n " + std::to_string(static_cast<int>(final_score)) + " \r\n"), std::string::npos)
         << bytes;

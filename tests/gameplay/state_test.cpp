@@ -1,12 +1,16 @@
 // The game state: the reset, and the values when the first frame begins.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "frame_session.h"
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "tests/gameplay/game_variables.h"
 
 namespace {
 
@@ -118,6 +122,38 @@ TEST(StateReset, ZeroesEveryValueAndClosesTheFiles)
     platform::open_file("RESET.TXT", platform::FileMode::output, 1);
     EXPECT_FALSE(platform::error_pending());
     platform::close_files();
+}
+
+// Whatever they hold, every variable that game_state.h declares is zero after
+// the reset, the text empty: a variable left out of the reset fails here.
+TEST(StateReset, ZeroesEveryVariableThatTheGameStateDeclares)
+{
+    Session session;
+    const std::vector<game_variables::Variable> variables = game_variables::declared_in("gameplay/game_state.h");
+    ASSERT_FALSE(variables.empty());
+    for (const game_variables::Variable& variable : variables) {
+        if (variable.is_text) {
+            variable.text() = "SNORG";
+        } else {
+            std::memset(variable.bytes(), 0x5A, variable.size);
+        }
+    }
+
+    reset_game_state();
+
+    EXPECT_FALSE(platform::error_pending());
+    for (const game_variables::Variable& variable : variables) {
+        if (variable.is_text) {
+            EXPECT_EQ(variable.text(), "") << variable.name;
+            continue;
+        }
+        std::size_t kept = 0;
+        for (std::size_t offset = 0; offset < variable.size; ++offset) {
+            kept += variable.bytes()[offset] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(kept, 0u) << variable.name << " (" << variable.type << ") keeps " << kept << " of its "
+                            << variable.size << " bytes";
+    }
 }
 
 TEST(StateRounding, AStepPointOfHalvesGoesToTheEvenNeighbours)

@@ -1,6 +1,7 @@
 // The error numbers of the file operations, old-style names, and the deletion
 // and folder operations.
 #include "tests/runtime/runtime_fixture.h"
+#include "tests/support/player.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -219,13 +220,24 @@ TEST_F(Files, AFolderThatRefusesNewFilesIsPermissionDenied)
     EXPECT_EQ(open_error("/sys/kernel/SCORES.DAT", FileMode::output), 70);
 }
 
+// Root writes through the permission bits: run as root, the test runs itself
+// again in a copy of the test program as the player, for whom they hold.
 TEST_F(Files, PermissionBitsProtectAFileFromAnyoneButRoot)
 {
+    if (geteuid() == 0) {
+        if (const std::string why = test_support::why_no_player(); !why.empty()) {
+            GTEST_SKIP() << "the permission bits do not hold for root, and " << why;
+        }
+        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+        test_support::PlayerRun run;
+        const test_support::PlayerOutcome outcome =
+            run.run(test_support::find_player(), std::string(test.test_suite_name()) + "." + test.name());
+        EXPECT_TRUE(outcome.passed_one_test()) << outcome.output;
+        return;
+    }
     write_file(folder / "RO.DAT", "x");
     std::filesystem::permissions(folder / "RO.DAT", std::filesystem::perms::owner_read);
-    if (access((folder / "RO.DAT").c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "running as root: the permission bits do not hold";
-    }
+    ASSERT_NE(access((folder / "RO.DAT").c_str(), W_OK), 0) << "the permission bits do not hold";
     EXPECT_EQ(open_error("RO.DAT", FileMode::output), 70);
 }
 
@@ -592,7 +604,7 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         {"end_program", [] { STEP(platform::end_program()); }, true, false},
         {"No at a report", [] { STEP(platform::raise_error(5)); }, false, false},
         {"the window closed", [] { STEP(platform::delay_seconds(1)); }, true, true},
-        {"a started program", [] { STEP(platform::run_program("VORPEX_KR57.EXE")); }, true, false},
+        {"a started program", [] { STEP(platform::run_program(own_executable)); }, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -615,7 +627,7 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         session.run_until_end();
         EXPECT_TRUE(session.ended());
         EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
-        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "VORPEX_KR57.EXE"}));
+        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", own_executable}));
     }
 }
 

@@ -67,12 +67,12 @@ TEST(RunProgram, AStartedProgramEndsThisOne)
     Session session;
     create_own_executable(session.program_folder());
     session.start([] {
-        STEP(platform::run_program("VORPEX_KR57.EXE"));
+        STEP(platform::run_program(own_executable));
         STEP(routines::marks.push_back(1));
     });
     session.run_until_end();
     EXPECT_EQ(session.exit_code(), 0);
-    EXPECT_EQ(session.started_programs(), (std::vector<std::string>{"VORPEX_KR57.EXE"}));
+    EXPECT_EQ(session.started_programs(), (std::vector<std::string>{own_executable}));
     EXPECT_TRUE(routines::marks.empty());
     EXPECT_TRUE(session.reports().empty());
 }
@@ -82,7 +82,7 @@ TEST(RunProgram, AMissingProgramIsError53AndTheGameGoesOn)
     routines::marks.clear();
     Session session;
     session.start([] {
-        STEP(platform::run_program("VORPEX_KR57.EXE"));
+        STEP(platform::run_program(own_executable));
         STEP(routines::marks.push_back(1));
     });
     session.run_until_end();

@@ -22,6 +22,7 @@ using platform::headless::Options;
 using platform::headless::Session;
 
 using test_support::create_own_executable;
+using test_support::own_executable;
 using test_support::read_file;
 using test_support::take_error;
 using test_support::write_file;

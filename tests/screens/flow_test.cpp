@@ -78,7 +78,7 @@ TEST(WholeGame, FromTheMenuThroughPlayAndGameOverToTheTableAndTheRestart)
         EXPECT_TRUE(session.started_programs().empty());
         session.tap(Key::enter);
         session.run_until_end();
-        EXPECT_EQ(session.started_programs(), std::vector<std::string>{"VORPEX_KR57.EXE"});
+        EXPECT_EQ(session.started_programs(), std::vector<std::string>{test_support::own_executable});
         EXPECT_EQ(session.exit_code(), 0);
         EXPECT_TRUE(session.reports().empty());
     }

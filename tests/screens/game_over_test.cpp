@@ -196,7 +196,7 @@ TEST_F(GameOver, AnEnterAlreadyWaitingShowsOnePassThenTheTableThenRestarts)
     EXPECT_TRUE(session.started_programs().empty());
     session.tap(Key::enter);
     session.run_until_end();
-    EXPECT_EQ(session.started_programs(), std::vector<std::string>{"VORPEX_KR57.EXE"});
+    EXPECT_EQ(session.started_programs(), std::vector<std::string>{test_support::own_executable});
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(session.reports().empty());
     EXPECT_EQ(read_file(session.program_folder() / "SCORES.DAT"), shipped_table());
@@ -216,12 +216,12 @@ TEST_F(GameOver, AScoreThatTakesAnEntryAsksForTheNameBeforeTheRestart)
     EXPECT_EQ(read_file(session.program_folder() / "SCORES.DAT").substr(0, 18), "Voittaja\r\n 1000 \r\n");
     session.tap(Key::enter);
     session.run_until_end();
-    EXPECT_EQ(session.started_programs(), std::vector<std::string>{"VORPEX_KR57.EXE"});
+    EXPECT_EQ(session.started_programs(), std::vector<std::string>{test_support::own_executable});
 }
 
 TEST_F(GameOver, AFailedRestartIsReportedAndReturnsWithTheTableShowing)
 {
-    fs::remove(session.program_folder() / "VORPEX_KR57.EXE");
+    fs::remove(session.program_folder() / test_support::own_executable);
     bool returned = false;
     session.start([&returned] {
         game_over_from_play();

@@ -2,11 +2,7 @@
 // table screen, and the table file that is missing, short or cannot be written.
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,12 +10,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 #include "gameplay/game_state.h"
 #include "gameplay/gameplay.h"
 #include "screens/screens.h"
 #include "tests/screens/screens_support.h"
+#include "tests/support/player.h"
 
 namespace {
 
@@ -599,67 +594,25 @@ TEST(TopTenAsPlayer, DISABLED_RewritesTheTableAsItsPermissionsAllow)
     }
 }
 
-// A sanitizer's options as the player's copy may take them: a suppressions file
-// in the build tree may lie where the player cannot read it, and the player's
-// side draws nothing that needs one.
-std::string without_suppressions(const std::string& options)
-{
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= options.size()) {
-        std::size_t end = options.find_first_of(" :", start);
-        if (end == std::string::npos) {
-            end = options.size();
-        }
-        const std::string option = options.substr(start, end - start);
-        if (!option.empty() && option.rfind("suppressions=", 0) != 0) {
-            kept += (kept.empty() ? "" : ":") + option;
-        }
-        start = end + 1;
-    }
-    return kept;
-}
-
 TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "laying out another user's files needs root; run as a player, the "
-                        "permission tests of the files run as they are";
+    if (const std::string why = test_support::why_no_player(); !why.empty()) {
+        GTEST_SKIP() << "root lays out the player's tables and starts the player: " << why;
     }
-    const char* const setpriv = "/usr/bin/setpriv";
-    if (access(setpriv, X_OK) != 0) {
-        GTEST_SKIP() << "setpriv (util-linux) is not installed: the game cannot be run as another user";
-    }
-    // Each look-up overwrites the record of the one before.
-    const passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    const uid_t player = nobody->pw_uid;
-    const group* nogroup = getgrnam("nogroup");
-    ASSERT_NE(nogroup, nullptr);
-    const gid_t player_group = nogroup->gr_gid;
-    const group* games = getgrnam("games");
-    ASSERT_NE(games, nullptr);
-    const gid_t games_group = games->gr_gid;
+    const test_support::Player player = test_support::find_player();
     const auto uid_of = [&](Owner owner) {
-        return owner == Owner::player || owner == Owner::player_in_games ? player : 0u;
+        return owner == Owner::player || owner == Owner::player_in_games ? player.user : 0u;
     };
     const auto gid_of = [&](Owner owner) {
         switch (owner) {
-        case Owner::player: return player_group;
+        case Owner::player: return player.group;
         case Owner::other: return gid_t{0};
-        default: return games_group;
+        default: return player.games_group;
         }
     };
 
-    char base_template[] = "/tmp/vorpex-player-XXXXXX";
-    ASSERT_NE(mkdtemp(base_template), nullptr);
-    const fs::path base = base_template;
-    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
-    // A copy of this program where the player may run it, wherever the build lies.
-    const fs::path program = base / "test_program";
-    fs::copy_file("/proc/self/exe", program);
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-
+    test_support::PlayerRun run;
+    const fs::path& base = run.folder();
     const std::string table = table_bytes(player_old_entries());
     for (std::size_t i = 0; i < std::size(player_cases); ++i) {
         const PlayerCase& c = player_cases[i];
@@ -674,52 +627,13 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         write_file(folder / "SCORES.NEW", "foreign");
         ASSERT_EQ(chmod((folder / "SCORES.NEW").c_str(), 0444), 0);
         if (c.folder == Folder::players) {
-            ASSERT_EQ(chown(folder.c_str(), player, player_group), 0);
+            ASSERT_EQ(chown(folder.c_str(), player.user, player.group), 0);
         }
     }
 
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        std::string entry = *variable;
-        if (entry.rfind("TSAN_OPTIONS=", 0) == 0) {
-            entry = "TSAN_OPTIONS=" + without_suppressions(entry.substr(13));
-        }
-        environment.push_back(entry);
-    }
-    environment.push_back(std::string(player_folders_variable) + "=" + base.string());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> arguments = {setpriv,
-                                          "--reuid=" + std::to_string(player),
-                                          "--regid=" + std::to_string(player_group),
-                                          "--groups=" + std::to_string(games_group),
-                                          "--",
-                                          program.string(),
-                                          "--gtest_also_run_disabled_tests",
-                                          "--gtest_filter=TopTenAsPlayer.*"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const fs::path output = base / "output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, base.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, setpriv, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string said = read_file(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+    const test_support::PlayerOutcome outcome =
+        run.run(player, "TopTenAsPlayer.*", {std::string(player_folders_variable) + "=" + base.string()});
+    EXPECT_TRUE(outcome.passed_one_test()) << outcome.output;
 
     for (std::size_t i = 0; i < std::size(player_cases); ++i) {
         const PlayerCase& c = player_cases[i];
@@ -734,7 +648,6 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
         EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "SCORES.NEW"}));
     }
-    fs::remove_all(base);
 }
 
 // Names that would not read back as one field are written so that they do; the

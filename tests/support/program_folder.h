@@ -8,8 +8,9 @@
 
 namespace test_support {
 
-// The file name by which the game starts itself afresh.
-inline constexpr const char* own_executable = "VORPEX_KR57.EXE";
+// The file name by which the game starts itself afresh: the build's name for the
+// game's executable, which the build gives the game as well.
+inline constexpr const char* own_executable = VORPEX_OWN_EXECUTABLE;
 
 // An empty file of that name, so that a restart succeeds.
 inline void create_own_executable(const std::filesystem::path& folder)

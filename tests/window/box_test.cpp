@@ -45,14 +45,14 @@ TEST(Box, DrawsItsCaptionAndTextInTheMachinesFont)
 {
     auto frame = std::make_unique<display::Frame>();
     for (auto& pixel : frame->pixel) {
-        pixel = rgb(1, 2, 3);
+        pixel = display::rgb(1, 2, 3);
     }
     draw_box(*frame, report_box);
     const BoxLayout layout = layout_box(report_box);
     const auto at = [&](int x, int y) { return frame->pixel[y * display::frame_width + x]; };
     // Outside the box the picture stays.
-    EXPECT_EQ(at(0, 0), rgb(1, 2, 3));
-    EXPECT_EQ(at(layout.outline.x - 1, layout.outline.y), rgb(1, 2, 3));
+    EXPECT_EQ(at(0, 0), display::rgb(1, 2, 3));
+    EXPECT_EQ(at(layout.outline.x - 1, layout.outline.y), display::rgb(1, 2, 3));
     // The second line's glyphs, pixel by pixel: "Subscript out of range".
     const Text& line = report_box.lines[1];
     for (std::size_t i = 0; i < line.size(); ++i) {

@@ -83,10 +83,14 @@ TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
         }
     });
 
-    // The window's side: take the newest frames as they come.
+    // The window's side: take the newest frames as they come, until it has taken
+    // a good number of them and the game has read both queues, however long a
+    // busy machine takes; the deadline is there for a fault that stops them.
+    constexpr int frames_wanted = 20;
     int frames_taken = 0;
-    const auto busy_until = std::chrono::steady_clock::now() + 600ms;
-    while (std::chrono::steady_clock::now() < busy_until) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((frames_taken < frames_wanted || keys_read.load() == 0 || scan_codes_read.load() == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
         if (exchange.take_newest()) {
             ++frames_taken;
             volatile std::uint32_t corner = exchange.front().pixel[0];
@@ -123,7 +127,7 @@ TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
     EXPECT_EQ(runtime::finish(), 0);
     display.stop();
     runtime::set_dialogs(nullptr);
-    EXPECT_GT(frames_taken, 5);
+    EXPECT_GE(frames_taken, frames_wanted);
     EXPECT_GT(keys_read.load(), 0);
     EXPECT_GT(scan_codes_read.load(), 0);
     internal::reset_machine();

@@ -192,7 +192,7 @@ public:
         return window_;
     }
     // The exit code, once the program has ended within `timeout`.
-    std::optional<int> exit_code(std::chrono::milliseconds timeout = 10s)
+    std::optional<int> exit_code(std::chrono::milliseconds timeout = 20s)
     {
         const auto until = Clock::now() + timeout;
         while (!exited_ && Clock::now() < until) {
@@ -260,14 +260,17 @@ Rgb rgb_of(std::uint32_t pixel)
 }
 
 // Takes pictures until one has no pixel that differs from `expected` (the frame
-// pipeline runs a few frames behind), and reports the first differences of the last.
+// pipeline runs a few frames behind), and reports the first differences of the
+// last when none has within `timeout`.
 template <typename Expected>
-void expect_picture(Probe& probe, Expected expected, int width = 640, int height = 400)
+void expect_picture(Probe& probe, Expected expected, int width = 640, int height = 400,
+                    std::chrono::milliseconds timeout = 20s)
 {
     const std::string window = probe.window();
     ASSERT_FALSE(window.empty()) << "the window did not appear";
     std::string differences;
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
         Screenshot shot;
         if (!shot.take(window, width, height)) {
             differences = "no " + std::to_string(width) + "x" + std::to_string(height) + " picture could be taken";
@@ -440,14 +443,24 @@ Echo echo_of(const Probe& probe)
     return echo;
 }
 
+// The whole echo: the window closed, and the probe ended with exit code 0, having
+// echoed whatever it read until then.
+Echo echo_at_end(Probe& probe)
+{
+    EXPECT_TRUE(close_window(probe));
+    EXPECT_EQ(probe.exit_code(), 0);
+    return echo_of(probe);
+}
+
+// Types the keys and waits for the scan code that the last of them gives last;
+// then the whole echo, with anything that came after it.
 Echo type_and_echo(Probe& probe, const std::string& keys, const std::string& last_port)
 {
     EXPECT_TRUE(probe.wait_for("ready"));
     EXPECT_FALSE(probe.window().empty());
     type("key --delay 30 " + keys);
-    EXPECT_TRUE(probe.wait_for("port " + last_port, 5s)) << "after " << keys;
-    std::this_thread::sleep_for(100ms);
-    return echo_of(probe);
+    EXPECT_TRUE(probe.wait_for("port " + last_port)) << "after " << keys;
+    return echo_at_end(probe);
 }
 
 TEST_F(RealWindow, TypedKeysArriveAsMakeAndBreakCodesAndKeyEntries)
@@ -459,8 +472,6 @@ TEST_F(RealWindow, TypedKeysArriveAsMakeAndBreakCodesAndKeyEntries)
     // xdotool lets a modifier go before the key it modified.
     EXPECT_EQ(echo.ports, (std::vector<int>{72, 200, 75, 203, 77, 205, 80, 208, 30, 158, 42, 30, 170, 158, 25, 153,
                                             42, 25, 170, 153, 28, 156, 1, 129}));
-    close_window(probe);
-    EXPECT_EQ(probe.exit_code(), 0);
 }
 
 TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
@@ -471,8 +482,6 @@ TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"66", "3", "0 45"}));
     EXPECT_EQ(echo.ports, (std::vector<int>{58, 186, 48, 176, 58, 186, 69, 197, 69, 197, 29, 46, 157, 174, 56, 45, 184,
                                             173, 70, 198}));
-    close_window(probe);
-    EXPECT_EQ(probe.exit_code(), 0);
 }
 
 // The keys of a US keyboard that type or have a code of their own (the main
@@ -538,14 +547,11 @@ TEST_F(RealWindow, EveryKeyOfAUsKeyboardGivesWhatTheHeadlessDriverGives)
     while (echo_of(probe).keys.size() < driver_gives.size() && Clock::now() < until) {
         std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(200ms);
-    const Echo echo = echo_of(probe);
+    const Echo echo = echo_at_end(probe);
     EXPECT_EQ(echo.keys.size(), driver_gives.size());
     for (std::size_t i = 0; i < echo.keys.size() && i < driver_gives.size(); ++i) {
         EXPECT_EQ(echo.keys[i], driver_gives[i]) << "make code " << pressed[i];
     }
-    close_window(probe);
-    EXPECT_EQ(probe.exit_code(), 0);
 }
 
 // A letter that the keyboard lacks, on a keycode that no keyboard has (where input
@@ -565,8 +571,6 @@ TEST_F(RealWindow, LettersBeyondTheUsKeyboardArriveAsCodePage437Bytes)
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"132", "148", "142", "134", "120"}));
     // Shift goes up after the letter here, where xdotool lets it go first.
     EXPECT_EQ(echo.ports, (std::vector<int>{30, 158, 24, 152, 42, 30, 158, 170, 30, 158, 45, 173}));
-    close_window(probe);
-    EXPECT_EQ(probe.exit_code(), 0);
 }
 
 TEST_F(RealWindow, PauseHoldsTheGameAndTheKeyThatEndsItIsDropped)
@@ -576,8 +580,6 @@ TEST_F(RealWindow, PauseHoldsTheGameAndTheKeyThatEndsItIsDropped)
     // b ends the pause: only its release reaches the port.
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"99"}));
     EXPECT_EQ(echo.ports, (std::vector<int>{176, 46, 174}));
-    close_window(probe);
-    EXPECT_EQ(probe.exit_code(), 0);
 }
 
 TEST_F(RealWindow, CtrlBreakEndsTheProgram)
@@ -595,8 +597,8 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWithExitCode0)
 {
     Probe probe("wait");
     ASSERT_TRUE(probe.wait_for("waiting"));
-    ASSERT_FALSE(probe.window().empty());
-    std::this_thread::sleep_for(200ms);
+    // The blank text screen that the machine is switched on with.
+    expect_picture(probe, [](int, int) { return Rgb{0, 0, 0}; });
     const auto asked = Clock::now();
     ASSERT_TRUE(close_window(probe));
     EXPECT_EQ(probe.exit_code(), 0);
@@ -621,16 +623,24 @@ Box report_box(const Probe& probe)
     return Box{"Unhandled Error #9", {"Line:" + std::to_string(line), "Subscript out of range", "Continue?"}, true};
 }
 
-TEST_F(RealWindow, TheErrorReportIsABoxOverThePicture)
+// The probe of the scene "error" has asked, and its report is up: the box over
+// the black 320x200 screen is in the picture. Keys and clicks from now on go to
+// the box.
+void expect_report_box(Probe& probe)
 {
-    Probe probe("error");
     ASSERT_TRUE(probe.wait_for("asking"));
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
-        pixel = rgb(0, 0, 0);
+        pixel = display::rgb(0, 0, 0);
     }
     draw_box(*expected, report_box(probe));
     expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
+}
+
+TEST_F(RealWindow, TheErrorReportIsABoxOverThePicture)
+{
+    Probe probe("error");
+    expect_report_box(probe);
     type("key y");
     EXPECT_EQ(probe.exit_code(), 0);
 }
@@ -640,15 +650,19 @@ struct Answer {
     const char* xdotool;  // what xdotool does, or "click Yes" / "click No"
     bool goes_on;
 };
+// A failing case names itself.
+void PrintTo(const Answer& answer, std::ostream* out)
+{
+    *out << answer.name << " (" << answer.xdotool << ", " << (answer.goes_on ? "goes on" : "ends") << ")";
+}
 class ErrorReportAnswer : public RealWindow, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(ErrorReportAnswer, GoesOnOrEndsTheProgram)
 {
     const Answer& answer = GetParam();
     Probe probe("error");
-    ASSERT_TRUE(probe.wait_for("asking"));
-    ASSERT_FALSE(probe.window().empty());
-    std::this_thread::sleep_for(300ms);  // the box is up
+    expect_report_box(probe);
+    ASSERT_FALSE(HasFailure()) << "the report is not up";
     const std::string action = answer.xdotool;
     if (action.rfind("click ", 0) == 0) {
         const BoxLayout layout = layout_box(report_box(probe));
@@ -676,7 +690,7 @@ void expect_critical_box_until_ok(Probe& probe, const Text& message, const std::
 {
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
-        pixel = rgb(0, 0, 0);
+        pixel = display::rgb(0, 0, 0);
     }
     draw_box(*expected, Box{"Critical Error", {message}, false});
     expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
@@ -758,7 +772,7 @@ TEST_F(RealWindow, AKeyboardThatCannotBeServedIsReportedAndEndsTheProgram)
     ASSERT_FALSE(fault.empty()) << "no limit left the window without its keyboard";
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
-        pixel = rgb(0, 0, 0);
+        pixel = display::rgb(0, 0, 0);
     }
     const Box box{"Critical Error", {fault}, false};
     draw_box(*expected, box);
@@ -773,9 +787,8 @@ TEST_F(RealWindow, AKeyboardThatCannotBeServedIsReportedAndEndsTheProgram)
 TEST_F(RealWindow, ClosingTheWindowAnswersTheReportNo)
 {
     Probe probe("error");
-    ASSERT_TRUE(probe.wait_for("asking"));
-    ASSERT_FALSE(probe.window().empty());
-    std::this_thread::sleep_for(300ms);
+    expect_report_box(probe);
+    ASSERT_FALSE(HasFailure()) << "the report is not up";
     close_window(probe);
     EXPECT_EQ(probe.exit_code(), 0);
     EXPECT_FALSE(probe.wait_for("continued", 0ms));
