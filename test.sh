@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing for the game and its tests, builds them, and runs
-# every test: the plain build (with the window tests under Xvfb), a build with the
-# address and undefined-behaviour sanitizers, a build with the thread sanitizer,
-# and a short bounded run of the file readers' fuzzer.
+# Installs what is missing for the game and its tests, checks the layout of the
+# sources, builds them, and runs every test: the plain build (with the window
+# tests under Xvfb), a build with the address and undefined-behaviour
+# sanitizers, a build with the thread sanitizer, and a short bounded run of the
+# file readers' fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh tests
 jobs=$(nproc)
+
+echo "== layout of the sources"
+if [ "${VORPEX_SKIP_FORMAT_CHECK:-}" = 1 ]; then
+  echo "skipped (VORPEX_SKIP_FORMAT_CHECK=1)"
+else
+  scripts/check-format.sh
+fi
 
 echo "== plain build"
 # The tests and benchmarks are asked for by name: ./run.sh leaves them out of
