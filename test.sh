@@ -3,7 +3,7 @@
 # sources, builds them, and runs every test: the plain build (with the window
 # tests under Xvfb), a build with the address and undefined-behaviour
 # sanitizers, a build with the thread sanitizer, and a short bounded run of the
-# file readers' fuzzer.
+# file readers' fuzzer. The builds take warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh tests
@@ -19,17 +19,17 @@ fi
 echo "== plain build"
 # The tests and benchmarks are asked for by name: ./run.sh leaves them out of
 # the same tree.
-cmake -S . -B build -DVORPEX_TESTS=ON -DVORPEX_BENCH=ON >/dev/null
+cmake -S . -B build -DVORPEX_WERROR=ON -DVORPEX_TESTS=ON -DVORPEX_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== address and undefined-behaviour sanitizers"
-cmake -S . -B build-asan -DVORPEX_SANITIZE=address -DVORPEX_WINDOW=OFF -DVORPEX_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DVORPEX_WERROR=ON -DVORPEX_SANITIZE=address -DVORPEX_WINDOW=OFF -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== thread sanitizer"
-cmake -S . -B build-tsan -DVORPEX_SANITIZE=thread -DVORPEX_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -DVORPEX_WERROR=ON -DVORPEX_SANITIZE=thread -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j"$jobs"
