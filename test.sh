@@ -3,7 +3,7 @@
 # sources, builds them, and runs every test: the plain build (with the window
 # tests under Xvfb), a build with the address and undefined-behaviour
 # sanitizers, a build with the thread sanitizer, and a short bounded run of the
-# file readers' fuzzer. The builds take warnings as errors.
+# file readers' fuzzer. Every tree is built with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh tests
@@ -35,4 +35,8 @@ TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== fuzzing the file readers"
-tests/fuzz/run.sh
+# clang builds the whole tree here, so its warnings are checked as well as gcc's.
+cmake -S . -B build-fuzz -DVORPEX_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DVORPEX_FUZZ=ON -DVORPEX_WINDOW=OFF -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs"
+tests/fuzz/run.sh build-fuzz
