@@ -14,10 +14,12 @@ game=(
   seabios
 )
 # util-linux brings prlimit and setpriv, which the tests run programs under.
+# clang, libclang-rt-dev (its sanitizer and fuzzer libraries) and clang-format
+# are the release's own clang, whichever version that is.
 tests=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-dev clang-format
   util-linux
 )
 
