@@ -3,7 +3,7 @@
 #   install-deps.sh game    what the build and the game need (./run.sh)
 #   install-deps.sh tests   that, and what the tests need: GoogleTest, Google
 #                           Benchmark, the X server and tools of the window tests,
-#                           clang for the fuzzer (./test.sh)
+#                           clang for the fuzzer, clang-format (./test.sh)
 set -euo pipefail
 
 # The build generates the fonts and the palette out of seabios's VGA BIOS image;
@@ -14,10 +14,12 @@ game=(
   seabios
 )
 # util-linux brings prlimit and setpriv, which the tests run programs under.
+# clang, libclang-rt-dev (its sanitizer and fuzzer libraries) and clang-format
+# are the release's own clang, whichever version that is.
 tests=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev clang-format
   util-linux
 )
 

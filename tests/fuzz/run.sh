@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the field readers' libFuzzer target with clang and runs it for a bounded
-# time on a small seed corpus, then for a shorter time on endless files (each
-# file's last byte repeated for ever, as /dev/zero gives its zeros). No network;
-# the corpora stay in the build folder.
+# Runs the field readers' libFuzzer target for a bounded time on a small seed
+# corpus, then for a shorter time on endless files (each file's last byte
+# repeated for ever, as /dev/zero gives its zeros). The target is built by CMake
+# with -DVORPEX_FUZZ=ON and clang (test.sh builds it in build-fuzz); the corpora
+# and the inputs that broke a reader stay in that build tree. No network.
+#   tests/fuzz/run.sh [BUILD_TREE]    (build-fuzz when none is given)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-30}
 endless_seconds=${FUZZ_ENDLESS_SECONDS:-10}
-out=build-fuzz
+out=${1:-build-fuzz}/tests/fuzz
+if [ ! -x "$out/fuzz_fields" ]; then
+  echo "$out/fuzz_fields is missing: configure the tree with -DCMAKE_CXX_COMPILER=clang++ -DVORPEX_FUZZ=ON and build it" >&2
+  exit 1
+fi
 mkdir -p "$out/corpus" "$out/corpus-endless"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I. tests/fuzz/fuzz_fields.cpp platform/machine/files_fields.cpp -o "$out/fuzz_fields"
 
 # Seeds: a top-ten file and the odd corners of the field syntax.
 printf 'JARP\r\n 57 \r\n\r\n 0 \r\n' > "$out/corpus/scores"
