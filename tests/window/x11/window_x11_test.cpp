@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@
 #include "platform/window/box.h"
 #include "platform/window/key_map.h"
 #include "tests/support/files.h"
+#include "tests/support/player.h"
+#include "tests/support/program_folder.h"
 
 extern char** environ;
 
@@ -134,15 +137,15 @@ class Probe {
 public:
     explicit Probe(const std::string& scene, int descriptors = 0)
     {
-        output_ = std::filesystem::temp_directory_path() /
-                  ("vorpex_probe_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".txt");
         std::vector<std::string> command = {VORPEX_PROBE, scene};
         if (descriptors > 0) {
             const std::string limit = std::to_string(descriptors);
             command.insert(command.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit});
         }
-        pid_ = spawn(command, output_.string());
+        start(command);
     }
+    // Another program on the window front end (the game itself), started by `command`.
+    explicit Probe(const std::vector<std::string>& command) { start(command); }
     ~Probe()
     {
         if (pid_ > 0 && !exited_) {
@@ -211,6 +214,13 @@ public:
     }
 
 private:
+    void start(const std::vector<std::string>& command)
+    {
+        output_ = std::filesystem::temp_directory_path() /
+                  ("vorpex_probe_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".txt");
+        pid_ = spawn(command, output_.string());
+    }
+
     static inline int count = 0;
     std::filesystem::path output_;
     pid_t pid_ = -1;
@@ -604,6 +614,53 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWithExitCode0)
     EXPECT_EQ(probe.exit_code(), 0);
     std::printf("the program ended %lld ms after the window was asked to close\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+}
+
+// The game itself, with a SCORES.DAT that is a pipe which another program holds
+// open and never writes: 2 on the menu holds the game in its read of the table,
+// and closing the window ends the program all the same, with exit code 0. Run
+// as a player who is not root, where the test may start one.
+TEST_F(RealWindow, ClosingTheWindowEndsTheGameHeldInAReadOfAPipe)
+{
+    char folder_template[] = "/tmp/vorpex-pipe-table-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::filesystem::path folder = folder_template;
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::filesystem::path game = folder / test_support::own_executable;
+    std::filesystem::copy_file(VORPEX_GAME, game);
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+    const std::filesystem::path table = folder / "SCORES.DAT";
+    ASSERT_EQ(mkfifo(table.c_str(), 0666), 0);
+
+    std::vector<std::string> command = {game.string()};
+    if (test_support::why_no_player().empty()) {
+        const test_support::Player player = test_support::find_player();
+        command.insert(command.begin(), {test_support::setpriv_path, "--reuid=" + std::to_string(player.user),
+                                         "--regid=" + std::to_string(player.group), "--clear-groups", "--"});
+    }
+    Probe probe(command);
+    ASSERT_FALSE(probe.window().empty()) << "the game's window did not appear";
+    // 2 until the game has the table open: then the pipe has a reader, and an
+    // open for writing without waiting goes through. This program keeps it open,
+    // so the game's read finds no end.
+    int writer = -1;
+    const auto until = Clock::now() + 20s;
+    while (writer < 0 && Clock::now() < until) {
+        type("key 2");
+        const auto typed = Clock::now();
+        while (writer < 0 && Clock::now() < typed + 1s) {
+            writer = open(table.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ASSERT_GE(writer, 0) << "the game never opened its table";
+    const auto asked = Clock::now();
+    ASSERT_TRUE(close_window(probe));
+    EXPECT_EQ(probe.exit_code(), 0);
+    std::printf("the game ended %lld ms after the window was asked to close\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+    close(writer);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(RealWindow, EndProgramEndsWithExitCode0)
