@@ -12,10 +12,12 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,17 +39,32 @@ struct Variable {
     unsigned char* bytes() const { return static_cast<unsigned char*>(address); }
 };
 
+// Splits at the commas outside angle brackets.
+inline std::vector<std::string> split_declarators(const std::string& text);
+inline std::string trimmed(const std::string& text);
+
+// The text between `prefix` and a closing ">" that ends `type`, when `type` is so
+// written; empty otherwise.
+inline std::string template_arguments(const std::string& type, const std::string& prefix)
+{
+    if (type.size() <= prefix.size() || type.rfind(prefix, 0) != 0 || type.back() != '>') {
+        return "";
+    }
+    return type.substr(prefix.size(), type.size() - prefix.size() - 1);
+}
+
 // The size of a variable of the declared type; throws for a type this does not know.
 inline std::size_t size_of(const std::string& type)
 {
-    static const std::regex array(R"(platform::Array<(\w+),\s*(-?\d+),\s*(-?\d+)>)");
-    static const std::regex image(R"(platform::ImageBuffer<(\d+)>)");
-    std::smatch parts;
-    if (std::regex_match(type, parts, array)) {
-        return size_of(parts[1]) * static_cast<std::size_t>(std::stol(parts[3]) - std::stol(parts[2]) + 1);
+    if (const std::string array = template_arguments(type, "platform::Array<"); !array.empty()) {
+        const std::vector<std::string> parts = split_declarators(array);
+        if (parts.size() == 3) {
+            return size_of(trimmed(parts[0])) *
+                   static_cast<std::size_t>(std::stol(parts[2]) - std::stol(parts[1]) + 1);
+        }
     }
-    if (std::regex_match(type, parts, image)) {
-        return sizeof(std::int32_t) * std::stoul(parts[1]);
+    if (const std::string image = template_arguments(type, "platform::ImageBuffer<"); !image.empty()) {
+        return sizeof(std::int32_t) * std::stoul(image);
     }
     if (type == "float") {
         return sizeof(float);
@@ -95,17 +112,28 @@ inline std::vector<Variable> declared_in(const std::filesystem::path& header)
     if (source.empty()) {
         throw std::runtime_error("cannot read " + path.string());
     }
-    source = std::regex_replace(source, std::regex("//[^\n]*"), "");
+    // The comments go first: they may name a variable as well.
+    for (std::size_t comment = source.find("//"); comment != std::string::npos; comment = source.find("//", comment)) {
+        source.erase(comment, source.find('\n', comment) - comment);
+    }
     std::vector<Variable> variables;
-    static const std::regex declaration(R"(\bextern\s+([^;]*);)");
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration); it != std::sregex_iterator();
-         ++it) {
-        const std::vector<std::string> declarators = split_declarators((*it)[1]);
+    const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (std::size_t at = source.find("extern"); at != std::string::npos; at = source.find("extern", at + 1)) {
+        const std::size_t after = at + std::strlen("extern");
+        if ((at > 0 && is_word(source[at - 1])) || after >= source.size() || is_word(source[after])) {
+            continue;  // part of another word
+        }
+        const std::size_t end = source.find(';', after);
+        if (end == std::string::npos) {
+            throw std::runtime_error("cannot read the declaration after \"extern\" in " + path.string());
+        }
+        const std::string whole = source.substr(at, end + 1 - at);
+        const std::vector<std::string> declarators = split_declarators(source.substr(after, end - after));
         // The first declarator holds the type: "TYPE NAME".
         const std::string first = trimmed(declarators[0]);
         const auto blank = first.find_last_of(" \t\n");
         if (blank == std::string::npos) {
-            throw std::runtime_error("cannot read the declaration \"" + (*it)[0].str() + "\"");
+            throw std::runtime_error("cannot read the declaration \"" + whole + "\"");
         }
         const std::string type = trimmed(first.substr(0, blank));
         if (type.rfind("const ", 0) == 0) {
@@ -119,8 +147,9 @@ inline std::vector<Variable> declared_in(const std::filesystem::path& header)
             Variable variable;
             variable.name = name;
             variable.type = type;
-            if (!std::regex_match(name, std::regex(R"([A-Za-z_]\w*)"))) {
-                throw std::runtime_error("cannot read the declaration \"" + (*it)[0].str() + "\"");
+            if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0 ||
+                !std::all_of(name.begin(), name.end(), is_word)) {
+                throw std::runtime_error("cannot read the declaration \"" + whole + "\"");
             }
             variable.address = dlsym(RTLD_DEFAULT, name.c_str());
             if (variable.address == nullptr) {

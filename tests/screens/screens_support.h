@@ -71,54 +71,65 @@ inline std::string padded(std::string text)
     return text;
 }
 
-// Write protection that holds for the superuser too: the file system's
-// immutable flag where it has one, else the permission bits. False when
-// neither takes effect.
-inline bool set_write_protected(const fs::path& path, bool protect)
+// Sets or clears the file system's immutable flag, which holds for the
+// superuser too. False where the file system or the process cannot change it.
+inline bool set_immutable_flag(const fs::path& path, bool immutable)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = protect ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) {
-                close(fd);
-                return true;
-            }
-        }
-        close(fd);
-    }
-    if (getuid() == 0) {
+    if (fd < 0) {
         return false;
     }
-    const bool folder = fs::is_directory(path);
-    const mode_t mode = protect ? (folder ? 0555 : 0444) : (folder ? 0755 : 0644);
-    return chmod(path.c_str(), mode) == 0;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
 }
 
-// Takes the protection off again when the test ends, before the session removes
-// its folder.
+// Write protection for as long as the object lives, or until release(): the
+// immutable flag where the file system and the process may set it, else (for a
+// player who is not root, whom they bind) the permission bits, which are put
+// back as they were. held() is false when neither takes effect.
 class WriteProtection {
 public:
-    explicit WriteProtection(fs::path path) : path_(std::move(path)), held_(set_write_protected(path_, true))
+    explicit WriteProtection(fs::path path) : path_(std::move(path))
     {
+        if (set_immutable_flag(path_, true)) {
+            way_ = Way::immutable_flag;
+            return;
+        }
+        struct stat status {};
+        if (getuid() != 0 && stat(path_.c_str(), &status) == 0) {
+            mode_before_ = status.st_mode & 07777;
+            const mode_t without_writes = mode_before_ & ~mode_t{0222};
+            if (chmod(path_.c_str(), without_writes) == 0) {
+                way_ = Way::permission_bits;
+            }
+        }
     }
     ~WriteProtection() { release(); }
     // Takes the protection off before the end of the test.
     void release()
     {
-        if (held_) {
-            set_write_protected(path_, false);
-            held_ = false;
+        if (way_ == Way::immutable_flag) {
+            set_immutable_flag(path_, false);
+        } else if (way_ == Way::permission_bits) {
+            chmod(path_.c_str(), mode_before_);
         }
+        way_ = Way::none;
     }
     WriteProtection(const WriteProtection&) = delete;
     WriteProtection& operator=(const WriteProtection&) = delete;
-    bool held() const { return held_; }
+    bool held() const { return way_ != Way::none; }
 
 private:
+    enum class Way { none, immutable_flag, permission_bits };
     fs::path path_;
-    bool held_;
+    Way way_ = Way::none;
+    mode_t mode_before_ = 0;
 };
 
 // The names in a folder, sorted: what a rewrite leaves beside the table.
