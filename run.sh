@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh game
-cmake -S . -B build -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
+# Warnings stay warnings here, even in a tree that ./test.sh built with them as
+# errors: a newer compiler's new warning must not keep the player from the game.
+cmake -S . -B build -DVORPEX_WERROR=OFF -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 # The build writes the executable's name beside it.
