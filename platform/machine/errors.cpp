@@ -42,7 +42,7 @@ void raise_error(int number)
         number = ERROR_ILLEGAL_FUNCTION_CALL;
     }
     if (is_critical_error(number)) {
-        internal::critical_error(number);
+        machine::critical_error(number);
     }
     // A second error before the first has been reported is dropped.
     int none = 0;
@@ -61,26 +61,26 @@ void check_events(int step_line)
 
     // The Pause key holds the game here; the key press that ends the pause is
     // taken by the keyboard, which drops it.
-    internal::stop_if_end_requested();
-    while (internal::paused()) {
-        internal::reached(internal::HoldPoint::paused);
-        internal::stop_if_end_requested();
-        internal::clock().sleep_ms(10);
-        internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
+    while (view::paused()) {
+        machine::reached(driver::HoldPoint::paused);
+        machine::stop_if_end_requested();
+        driver::clock().sleep_ms(10);
+        machine::stop_if_end_requested();
     }
 
     const int number = pending_error.load();
     if (number == 0) {
         return;
     }
-    runtime::Dialogs* dialogs = internal::dialogs();
+    runtime::Dialogs* dialogs = machine::dialogs();
     const bool go_on = dialogs != nullptr && dialogs->ask_to_continue(make_report(number, step_line));
     if (!go_on) {
         runtime::request_end();
-        internal::stop_game();
+        machine::stop_game();
     }
     pending_error.store(0);
-    internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
 }
 
 bool check_test(bool holds, int step_line)
@@ -101,7 +101,7 @@ std::int32_t check_subscript(std::int64_t index_from_lower, std::int64_t count)
     return 0;
 }
 
-namespace internal {
+namespace machine {
 
 void reset_errors()
 {
@@ -109,6 +109,6 @@ void reset_errors()
     event_flag.store(false);
 }
 
-}  // namespace internal
+}  // namespace machine
 
 }  // namespace platform

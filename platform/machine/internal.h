@@ -1,8 +1,9 @@
-// What the parts of the emulated machine need of each other: included by
-// platform/machine/ and by the machine's own tests of those parts (tests/screen),
-// nothing else. The read-only view that the window, the benches and the tests
-// take is platform/machine_view.h; what the headless driver and the tests drive the
-// machine with is platform/driver_hooks.h.
+// What the parts of the emulated machine need of each other (platform::machine,
+// with the other headers of platform/machine/): included by platform/machine/ and
+// by the machine's own tests of those parts (tests/screen), nothing else. The
+// read-only view that the window, the benches and the tests take is
+// platform/machine_view.h (platform::view); what the headless driver, the benches
+// and the tests drive the machine with is platform/driver_hooks.h (platform::driver).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "platform/runtime.h"
 #include "platform/text.h"
 
-namespace platform::internal {
+namespace platform::machine {
 
 // ---------------------------------------------------------------------------
 // The ports that the machine's devices serve, each device in its own file; the
@@ -32,7 +33,7 @@ void reset_display_status();
 // which puts back the screen as it was when the input began.
 struct ScreenSnapshot {
     std::vector<std::uint8_t> bytes;
-    TextCursor cursor;
+    view::TextCursor cursor;
 };
 ScreenSnapshot save_screen();
 void restore_screen(const ScreenSnapshot& snapshot);
@@ -61,7 +62,7 @@ runtime::Dialogs* dialogs();
 [[noreturn]] void critical_error(int number);
 
 // The game thread has reached one of its hold points (see HoldObserver).
-void reached(HoldPoint point);
+void reached(driver::HoldPoint point);
 
 // ---------------------------------------------------------------------------
 // Keyboard
@@ -108,4 +109,4 @@ void reset_files();
 void reset_clock();
 void reset_programs();
 
-}  // namespace platform::internal
+}  // namespace platform::machine

@@ -39,7 +39,7 @@ namespace {
 struct GameStop {};
 
 std::atomic<runtime::Dialogs*> installed_dialogs{nullptr};
-std::atomic<internal::HoldObserver*> hold_observer{nullptr};
+std::atomic<driver::HoldObserver*> hold_observer{nullptr};
 
 std::atomic<bool> end_request{false};
 std::atomic<bool> stopped{false};
@@ -117,7 +117,7 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* con
 {
     const bool from_processor = info->si_code > 0;  // not sent by kill or raise
     const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr, context);
-    if (from_processor && the_games && internal::on_game_thread()) {
+    if (from_processor && the_games && driver::on_game_thread()) {
         const auto number = static_cast<unsigned char>(signal_number);
         if (write(fault_pipe[1], &number, 1) == 1) {
             for (;;) {
@@ -141,7 +141,7 @@ void report_faults()
         count = read(fault_pipe[0], &number, 1);
     } while (count < 0 && errno == EINTR);
     if (count == 1) {
-        internal::critical_error(number == SIGFPE ? ERROR_DIVISION_BY_ZERO : ERROR_OUT_OF_STACK_SPACE);
+        machine::critical_error(number == SIGFPE ? ERROR_DIVISION_BY_ZERO : ERROR_OUT_OF_STACK_SPACE);
     }
 }
 
@@ -207,7 +207,7 @@ void run_guarded(std::function<void()>& routine)
         runtime::request_end();
     } catch (const GameStop&) {
     } catch (const std::bad_alloc&) {
-        internal::critical_error(ERROR_OUT_OF_MEMORY);
+        machine::critical_error(ERROR_OUT_OF_MEMORY);
     }
 }
 
@@ -216,12 +216,12 @@ void game_thread_main(std::function<void()> routine)
     game_thread_id.store(std::this_thread::get_id());
     {
         const FaultStack fault_stack_in_force;
-        internal::reached(internal::HoldPoint::thread_start);
+        machine::reached(driver::HoldPoint::thread_start);
         run_guarded(routine);
     }
-    internal::close_all_files();
+    machine::close_all_files();
     stopped.store(true);
-    internal::reached(internal::HoldPoint::stopped);
+    machine::reached(driver::HoldPoint::stopped);
 }
 
 // How long the end of the program waits for the game thread to stop at its next
@@ -258,9 +258,7 @@ void join_game_thread()
 
 }  // namespace
 
-namespace internal {
-
-void start_game_thread(std::function<void()> routine)
+void driver::start_game_thread(std::function<void()> routine)
 {
     join_game_thread();
     install_fault_handler();
@@ -269,50 +267,50 @@ void start_game_thread(std::function<void()> routine)
     game_thread = std::thread(game_thread_main, std::move(routine));
 }
 
-bool on_game_thread()
+bool driver::on_game_thread()
 {
     return std::this_thread::get_id() == game_thread_id.load();
 }
 
-bool run_stoppable(const std::function<void()>& routine)
+bool driver::run_stoppable(const std::function<void()>& routine)
 {
     try {
         routine();
         return true;
     } catch (const GameStop&) {
-        close_all_files();
+        machine::close_all_files();
         return false;
     }
 }
 
-void stop_game()
+void machine::stop_game()
 {
     throw GameStop{};
 }
 
-bool end_requested()
+bool view::end_requested()
 {
     return end_request.load();
 }
 
-void clear_end_request()
+void driver::clear_end_request()
 {
     end_request.store(false);
 }
 
-void stop_if_end_requested()
+void machine::stop_if_end_requested()
 {
     if (end_request.load()) {
         stop_game();
     }
 }
 
-runtime::Dialogs* dialogs()
+runtime::Dialogs* machine::dialogs()
 {
     return installed_dialogs.load();
 }
 
-void critical_error(int number)
+void machine::critical_error(int number)
 {
     // Nothing is unwound: the game's state is not to be trusted any more (after a
     // fault, the game thread waits in the middle of a step, perhaps in the middle
@@ -326,19 +324,19 @@ void critical_error(int number)
     std::_Exit(0);
 }
 
-void set_hold_observer(HoldObserver* observer)
+void driver::set_hold_observer(HoldObserver* observer)
 {
     hold_observer.store(observer);
 }
 
-void reached(HoldPoint point)
+void machine::reached(driver::HoldPoint point)
 {
-    if (HoldObserver* observer = hold_observer.load()) {
+    if (driver::HoldObserver* observer = hold_observer.load()) {
         observer->reached(point);
     }
 }
 
-void reset_game_thread()
+void machine::reset_game_thread()
 {
     join_game_thread();
     end_request.store(false);
@@ -347,7 +345,7 @@ void reset_game_thread()
     arguments_line.clear();
 }
 
-void reset_runtime()
+void machine::reset_runtime()
 {
     reset_game_thread();
     reset_errors();
@@ -357,14 +355,12 @@ void reset_runtime()
     reset_programs();
 }
 
-void reset_machine()
+void driver::reset_machine()
 {
     // The game thread is gone before the screen is made afresh.
-    reset_runtime();
+    machine::reset_runtime();
     runtime::power_on();
 }
-
-}  // namespace internal
 
 namespace runtime {
 
@@ -404,15 +400,15 @@ void set_command_line(int argc, const char* const* argv)
 
 void start_game(void (*routine)())
 {
-    internal::start_timer();
-    internal::start_game_thread(routine);
+    driver::start_timer();
+    driver::start_game_thread(routine);
 }
 
 void request_end()
 {
     end_request.store(true);
     event_flag.store(true);
-    internal::wake_key_wait();
+    machine::wake_key_wait();
 }
 
 bool game_stopped()
@@ -427,11 +423,11 @@ int finish()
         // that does not return, such as an open of a pipe that nobody writes):
         // the program ends without it. What a rewrite has begun is taken back, so
         // the old file stays whole; the system closes the rest.
-        internal::discard_open_rewrites();
+        machine::discard_open_rewrites();
         std::_Exit(0);
     }
     join_game_thread();
-    internal::close_all_files();
+    machine::close_all_files();
     return 0;
 }
 
@@ -445,7 +441,7 @@ Text command_line()
 void end_program()
 {
     runtime::request_end();
-    internal::stop_game();
+    machine::stop_game();
 }
 
 }  // namespace platform

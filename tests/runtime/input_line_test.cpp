@@ -28,7 +28,7 @@ Typed type_line(const std::vector<Text>& keys)
     std::vector<Text> and_enter = keys;
     and_enter.emplace_back("\r");
     for (const Text& key : and_enter) {
-        if (platform::internal::keys_waiting() == 15) {
+        if (platform::view::keys_waiting() == 15) {
             session.run_until_key_wait();  // the queue is full: let the game take them
         }
         session.key_down(30, key);
@@ -107,7 +107,7 @@ TEST(InputLine, TakesAKeyEveryTenMillisecondsAndShowsItsCursorWhileWaiting)
     EXPECT_EQ(session.elapsed_ms(), 40);
     EXPECT_EQ(platform::machine::screen.input_cursor.load(), platform::machine::hidden_input_cursor);
     // The line end: column 1 of the next row.
-    const auto cursor = platform::internal::text_cursor();
+    const auto cursor = platform::view::text_cursor();
     EXPECT_EQ(cursor.row, 2);
     EXPECT_EQ(cursor.column, 1);
     EXPECT_EQ(routines::marks, (std::vector<int>{1}));
@@ -160,7 +160,7 @@ TEST(InputLine, WithoutTheLineEndTheCursorStaysAfterTheLine)
     session.type("ab\r");
     session.run_until_end();
     EXPECT_EQ(line, "ab");
-    const auto cursor = platform::internal::text_cursor();
+    const auto cursor = platform::view::text_cursor();
     EXPECT_EQ(cursor.row, 1);
     EXPECT_EQ(cursor.column, 3);
 }
