@@ -10,7 +10,7 @@
 namespace platform::view {
 
 // ---------------------------------------------------------------------------
-// The screens
+// The screens (their sizes are in platform/display.h)
 
 int screen_mode();
 std::uint8_t pixel(int x, int y);                  // 320x200 screen, 0 off the screen

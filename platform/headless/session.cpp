@@ -26,7 +26,6 @@
 #include "platform/headless/headless.h"
 #include "platform/machine_view.h"
 #include "platform/keyboard_layout.h"
-#include "platform/machine/screen.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -525,7 +524,7 @@ std::uint8_t Session::cell_attribute(int row, int column) const
 Text Session::text_row(int row) const
 {
     Text text;
-    for (int column = 1; column <= machine::text_columns; ++column) {
+    for (int column = 1; column <= display::text_columns; ++column) {
         text += static_cast<char>(view::cell_char(row, column));
     }
     return text;

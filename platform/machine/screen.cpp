@@ -6,6 +6,7 @@
 // of the screen in force; rows 1 to 24 form the print window, which scrolls.
 #include <algorithm>
 
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/screen.h"
@@ -21,10 +22,10 @@ Screen screen;
 namespace {
 
 using machine::screen;
-using machine::screen_height;
-using machine::screen_width;
-using machine::text_columns;
-using machine::text_rows;
+using display::screen_height;
+using display::screen_width;
+using display::text_columns;
+using display::text_rows;
 
 constexpr std::uint8_t blank = ' ';
 constexpr auto relaxed = std::memory_order_relaxed;
