@@ -1,5 +1,6 @@
 // The runtime's errors: the pending error, the event flag, the check between the
-// game's steps with its pause and its error report, and the subscript check.
+// game's steps with its pause and its error report, the subscript check, and the
+// boxes that the front end shows the reports in.
 //
 // An error raised by an operation does not stop the step that raised it: it waits
 // as the pending error, every operation does nothing until it has been reported,
@@ -11,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
+#include "platform/runtime.h"
 #include "platform/steps.h"
 
 namespace platform {
@@ -20,6 +22,8 @@ std::atomic<bool> event_flag{false};
 namespace {
 
 std::atomic<int> pending_error{0};
+
+std::atomic<runtime::Dialogs*> installed_dialogs{nullptr};
 
 runtime::ErrorReport make_report(int number, int step_line)
 {
@@ -101,7 +105,21 @@ std::int32_t check_subscript(std::int64_t index_from_lower, std::int64_t count)
     return 0;
 }
 
+namespace runtime {
+
+void set_dialogs(Dialogs* dialogs)
+{
+    installed_dialogs.store(dialogs);
+}
+
+}  // namespace runtime
+
 namespace machine {
+
+runtime::Dialogs* dialogs()
+{
+    return installed_dialogs.load();
+}
 
 void reset_errors()
 {

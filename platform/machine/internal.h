@@ -6,6 +6,7 @@
 // and the tests drive the machine with is platform/driver_hooks.h (platform::driver).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,26 @@ runtime::Dialogs* dialogs();
 // The game thread has reached one of its hold points (see HoldObserver).
 void reached(driver::HoldPoint point);
 
+// The processor's faults on the game thread, each a critical error
+// (critical_errors.cpp): the handler is installed once, as the first game thread
+// starts, and a FaultStack lives as long as each game thread runs.
+void install_fault_handler();
+
+// For the life of the game thread: its stack's bounds for the handler, and the
+// handler's own stack (the one that was in force comes back at the end, for the
+// tools that look after their own).
+class FaultStack {
+public:
+    FaultStack();
+    ~FaultStack();
+    FaultStack(const FaultStack&) = delete;
+    FaultStack& operator=(const FaultStack&) = delete;
+
+private:
+    stack_t before_ {};
+    bool installed_ = false;
+};
+
 // ---------------------------------------------------------------------------
 // Keyboard
 
@@ -104,6 +125,7 @@ void reset_open_rewrites();
 void reset_runtime();
 void reset_errors();
 void reset_game_thread();
+void reset_command_line();
 void reset_keyboard();
 void reset_files();
 void reset_clock();
