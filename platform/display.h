@@ -6,10 +6,18 @@
 
 namespace platform::display {
 
+// The adapter's two screens: the 320x200 screen, a palette index a pixel, and the
+// text screen of 40x25 cells.
+inline constexpr int screen_width = 320;
+inline constexpr int screen_height = 200;
+inline constexpr int text_columns = 40;
+inline constexpr int text_rows = 25;
+
 // Both screens come out at 640x400: the 320x200 screen as 2x2 pixels a pixel,
 // the 40x25 text screen as cells of 16x16 pixels (the 8x16 glyph doubled in width).
-inline constexpr int frame_width = 640;
-inline constexpr int frame_height = 400;
+inline constexpr int frame_width = 2 * screen_width;
+inline constexpr int frame_height = 2 * screen_height;
+static_assert(16 * text_columns == frame_width && 16 * text_rows == frame_height);
 
 // One picture, row by row from the top; each pixel the bytes red, green, blue,
 // 255 in memory order (what OpenGL takes as RGBA, unsigned bytes), the palette's

@@ -1,8 +1,8 @@
-// What drives the machine from outside a program: the headless driver, and the
-// tests that run the machine themselves. Starting the game thread and holding it
-// at its waits, the clock in force, what run_program starts and what "C:" names,
-// taking keys out of the queue, and the reset to the machine that a program finds.
-// Neither the game nor the window includes this.
+// What drives the machine from outside a program (platform::driver): the headless
+// driver, and the benches and tests that run the machine themselves. Starting the
+// game thread and holding it at its waits, the clock in force, what run_program
+// starts and what "C:" names, taking keys out of the queue, and the reset to the
+// machine that a program finds. Neither the game nor the window includes this.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include "platform/runtime.h"
 #include "platform/text.h"
 
-namespace platform::internal {
+namespace platform::driver {
 
 // ---------------------------------------------------------------------------
 // Back to the machine as a program finds it: no game thread, no request to end,
@@ -86,4 +86,4 @@ void set_drive_root(const std::filesystem::path& root);
 using ProgramStarter = std::function<bool(const Text& name, const std::string& path)>;
 void set_program_starter(ProgramStarter starter);
 
-}  // namespace platform::internal
+}  // namespace platform::driver

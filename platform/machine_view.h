@@ -1,15 +1,16 @@
-// Reading the machine without changing it: the screen in force, its cells and
-// pixels, the palette, the fonts, the text cursor, the keyboard's state, and the
-// port accesses as they happen. For the window's boxes, the headless driver, the
-// benches and the tests; the game itself reads the machine through platform.h.
+// Reading the machine without changing it (platform::view): the screen in force,
+// its cells and pixels, the palette, the fonts, the text cursor, the keyboard's
+// state, and the port accesses as they happen. For the window's boxes, the
+// headless driver, the benches and the tests; the game itself reads the machine
+// through platform.h.
 #pragma once
 
 #include <cstdint>
 
-namespace platform::internal {
+namespace platform::view {
 
 // ---------------------------------------------------------------------------
-// The screens
+// The screens (their sizes are in platform/display.h)
 
 int screen_mode();
 std::uint8_t pixel(int x, int y);                  // 320x200 screen, 0 off the screen
@@ -55,4 +56,4 @@ void watch_port_writes(PortWriteWatcher watcher, void* context);
 using PortReadWatcher = void (*)(int port, int value, void* context);
 void watch_port_reads(PortReadWatcher watcher, void* context);
 
-}  // namespace platform::internal
+}  // namespace platform::view

@@ -89,7 +89,7 @@ void time_idle_display(const char* screen)
 
 int main()
 {
-    internal::reset_machine();
+    driver::reset_machine();
     draw_graphics_screen();
     time_frame_builds("320x200 screen:");
     time_idle_display("320x200 screen:");

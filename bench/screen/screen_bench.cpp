@@ -12,7 +12,7 @@ namespace {
 
 void on_graphics_screen()
 {
-    platform::internal::reset_machine();
+    platform::driver::reset_machine();
     platform::set_screen_mode(platform::MODE_GRAPHICS);
 }
 
@@ -86,7 +86,7 @@ BENCHMARK(build_graphics_frame);
 
 void build_text_frame(benchmark::State& state)
 {
-    platform::internal::reset_machine();
+    platform::driver::reset_machine();
     auto frame = std::make_unique<platform::display::Frame>();
     for (auto _ : state) {
         platform::display::build_frame(*frame, true);

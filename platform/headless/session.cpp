@@ -26,7 +26,6 @@
 #include "platform/headless/headless.h"
 #include "platform/machine_view.h"
 #include "platform/keyboard_layout.h"
-#include "platform/machine/screen.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -64,7 +63,7 @@ private:
 
 }  // namespace
 
-struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldObserver {
+struct Session::State final : runtime::Clock, runtime::Dialogs, driver::HoldObserver {
     enum class Turn { test, game };
     enum class Goal { none, frames, key_wait, end };
 
@@ -152,28 +151,28 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
     }
 
     // --- the hold points, on the game thread
-    void reached(internal::HoldPoint point) override
+    void reached(driver::HoldPoint point) override
     {
-        if (!internal::on_game_thread()) {
+        if (!driver::on_game_thread()) {
             return;  // the test thread calling the runtime itself is never held
         }
         std::unique_lock lock(mutex);
         switch (point) {
-        case internal::HoldPoint::thread_start:
+        case driver::HoldPoint::thread_start:
             wait_for_turn(lock);
             break;
-        case internal::HoldPoint::delay:
+        case driver::HoldPoint::delay:
             if (goal == Goal::frames && --frames_left <= 0) {
                 hold(lock);
             }
             break;
-        case internal::HoldPoint::key_wait:
-        case internal::HoldPoint::paused:
+        case driver::HoldPoint::key_wait:
+        case driver::HoldPoint::paused:
             if (goal == Goal::key_wait) {
                 hold(lock);
             }
             break;
-        case internal::HoldPoint::stopped:
+        case driver::HoldPoint::stopped:
             ended = true;
             goal = Goal::none;
             turn = Turn::test;
@@ -215,7 +214,7 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, internal::HoldOb
                                      std::to_string(options.timeout_seconds) + " s of real time (" + what + ")");
         }
         if (ended) {
-            internal::clear_end_request();
+            driver::clear_end_request();
             note_exit_code();
         }
     }
@@ -262,7 +261,7 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
     Installed& machine = s.installed;
 
     machine.put([&s] { current_session = &s; }, [] { current_session = nullptr; });
-    machine.put(internal::reset_machine, internal::reset_machine);
+    machine.put(driver::reset_machine, driver::reset_machine);
     machine.put(
         [&s] {
             if (s.options.program_folder.empty()) {
@@ -293,8 +292,8 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
             std::filesystem::current_path(s.folder_before, ignored);
         });
     machine.put(
-        [&s] { internal::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root); },
-        [] { internal::set_drive_root({}); });
+        [&s] { driver::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root); },
+        [] { driver::set_drive_root({}); });
     machine.put(
         [&s] {
             // The command line that the game reads leaves out the program's name.
@@ -307,18 +306,18 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
         [] { runtime::set_command_line(0, nullptr); });
     machine.put([&s] { runtime::set_clock(&s); }, [] { runtime::set_clock(nullptr); });
     machine.put([&s] { runtime::set_dialogs(&s); }, [] { runtime::set_dialogs(nullptr); });
-    machine.put([&s] { internal::set_hold_observer(&s); }, [] { internal::set_hold_observer(nullptr); });
+    machine.put([&s] { driver::set_hold_observer(&s); }, [] { driver::set_hold_observer(nullptr); });
     machine.put(
         [&s] {
-            internal::set_program_starter([&s](const Text& name, const std::string& path) {
+            driver::set_program_starter([&s](const Text& name, const std::string& path) {
                 s.started_programs.push_back(name);
                 struct stat status {};
                 return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
             });
         },
-        [] { internal::set_program_starter(nullptr); });
+        [] { driver::set_program_starter(nullptr); });
     // The timer's origin on the session's clock; the reset at the end forgets it.
-    machine.put(internal::start_timer, [] {});
+    machine.put(driver::start_timer, [] {});
 }
 
 Session::~Session()
@@ -335,7 +334,7 @@ void Session::start(std::function<void()> routine)
         throw std::logic_error("headless session: start() twice");
     }
     state_->started = true;
-    internal::start_game_thread(std::move(routine));
+    driver::start_game_thread(std::move(routine));
 }
 
 void Session::run_frames(int count)
@@ -355,10 +354,10 @@ void Session::run_until_end()
 
 bool Session::call(const std::function<void()>& routine)
 {
-    const bool returned = internal::run_stoppable(routine);
+    const bool returned = driver::run_stoppable(routine);
     if (!returned) {
         state_->ended = true;
-        internal::clear_end_request();
+        driver::clear_end_request();
         state_->note_exit_code();
     }
     return returned;
@@ -440,7 +439,7 @@ void Session::key_up(std::uint8_t make_code)
 void Session::type(std::string_view text)
 {
     for (const char character : text) {
-        if (state_->started && !state_->ended && internal::keys_waiting() >= runtime::key_queue_capacity) {
+        if (state_->started && !state_->ended && view::keys_waiting() >= runtime::key_queue_capacity) {
             run_until_key_wait();
         }
         std::uint8_t code = 0;
@@ -504,29 +503,29 @@ std::int64_t Session::idle_waits() const
 
 int Session::screen_mode() const
 {
-    return internal::screen_mode();
+    return view::screen_mode();
 }
 
 std::uint8_t Session::pixel(int x, int y) const
 {
-    return internal::pixel(x, y);
+    return view::pixel(x, y);
 }
 
 std::uint8_t Session::cell_char(int row, int column) const
 {
-    return internal::cell_char(row, column);
+    return view::cell_char(row, column);
 }
 
 std::uint8_t Session::cell_attribute(int row, int column) const
 {
-    return internal::cell_attribute(row, column);
+    return view::cell_attribute(row, column);
 }
 
 Text Session::text_row(int row) const
 {
     Text text;
-    for (int column = 1; column <= machine::text_columns; ++column) {
-        text += static_cast<char>(internal::cell_char(row, column));
+    for (int column = 1; column <= display::text_columns; ++column) {
+        text += static_cast<char>(view::cell_char(row, column));
     }
     return text;
 }
@@ -538,7 +537,7 @@ Text Session::graphics_text(int row, int column, int length) const
     static const std::map<std::uint64_t, std::uint8_t> codes_of_glyphs = [] {
         std::map<std::uint64_t, std::uint8_t> codes;
         const auto add = [&codes](int code) {
-            const std::uint8_t* glyph = internal::font8_glyph(static_cast<std::uint8_t>(code));
+            const std::uint8_t* glyph = view::font8_glyph(static_cast<std::uint8_t>(code));
             std::uint64_t picture = 0;
             for (int y = 0; y < 8; ++y) {
                 picture = picture << 8 | glyph[y];
@@ -561,7 +560,7 @@ Text Session::graphics_text(int row, int column, int length) const
         for (int y = 0; y < 8; ++y) {
             std::uint8_t bits = 0;
             for (int x = 0; x < 8; ++x) {
-                if (internal::pixel(8 * (c - 1) + x, 8 * (row - 1) + y) != 0) {
+                if (view::pixel(8 * (c - 1) + x, 8 * (row - 1) + y) != 0) {
                     bits = static_cast<std::uint8_t>(bits | 0x80 >> x);
                 }
             }
@@ -576,14 +575,14 @@ Text Session::graphics_text(int row, int column, int length) const
 Session::Rgb Session::palette(int entry) const
 {
     // As the palette data port reads them.
-    const auto component = internal::component_of_intensity;
-    const internal::Intensity stored = internal::palette_intensity(entry);
+    const auto component = view::component_of_intensity;
+    const view::Intensity stored = view::palette_intensity(entry);
     return {component(stored.red), component(stored.green), component(stored.blue)};
 }
 
 Session::Rgb Session::palette_intensity(int entry) const
 {
-    const internal::Intensity stored = internal::palette_intensity(entry);
+    const view::Intensity stored = view::palette_intensity(entry);
     return {stored.red, stored.green, stored.blue};
 }
 

@@ -77,7 +77,7 @@ void set_clock(Clock* clock)
 
 }  // namespace runtime
 
-namespace internal {
+namespace driver {
 
 runtime::Clock& clock()
 {
@@ -102,20 +102,24 @@ void start_timer()
     timer_origin.noted = true;
 }
 
+}  // namespace driver
+
+namespace machine {
+
 void reset_clock()
 {
     timer_origin = TimerOrigin{};
     random_state = RANDOM_START;
 }
 
-}  // namespace internal
+}  // namespace machine
 
 double read_timer()
 {
     if (!timer_origin.noted) {
-        internal::start_timer();
+        driver::start_timer();
     }
-    const std::int64_t since_origin_ms = internal::clock().milliseconds() - timer_origin.process_ms;
+    const std::int64_t since_origin_ms = driver::clock().milliseconds() - timer_origin.process_ms;
     const std::int64_t since_midnight_ms = (since_origin_ms + timer_origin.time_of_day_ms) % runtime::ms_per_day;
     const double seconds = static_cast<double>(since_midnight_ms) / 1000;
     const double ticks = std::nearbyint(seconds * TICKS_PER_SECOND);  // ties to even
@@ -151,14 +155,14 @@ void delay_seconds(double seconds)
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
-    runtime::Clock& now = internal::clock();
+    runtime::Clock& now = driver::clock();
     // The wait counts from the call: the time the game spent drawing before it is
     // not taken off.
     const std::int64_t start_ms = now.milliseconds();
     const double wait_ms = seconds * 1000;
-    internal::note_delay();
-    internal::reached(internal::HoldPoint::delay);
-    internal::stop_if_end_requested();
+    machine::note_delay();
+    machine::reached(driver::HoldPoint::delay);
+    machine::stop_if_end_requested();
     for (;;) {
         const double remaining_ms = wait_ms - static_cast<double>(now.milliseconds() - start_ms);
         if (remaining_ms < 10) {
@@ -171,7 +175,7 @@ void delay_seconds(double seconds)
         // The Pause key and a request to end act during the wait.
         check_events(0);
     }
-    internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
 }
 
 }  // namespace platform

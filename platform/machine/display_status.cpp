@@ -36,13 +36,13 @@ namespace display {
 
 void raise_vertical_retrace()
 {
-    raised_at_us.store(internal::clock().microseconds(), std::memory_order_relaxed);
+    raised_at_us.store(driver::clock().microseconds(), std::memory_order_relaxed);
     retrace_seen.store(true, std::memory_order_release);
 }
 
 }  // namespace display
 
-namespace internal {
+namespace machine {
 
 int read_display_status()
 {
@@ -50,7 +50,7 @@ int read_display_status()
     const std::int64_t raised = raised_at_us.load(std::memory_order_relaxed);
     bool up = false;
     if (raised != never_raised) {
-        const std::int64_t since_us = clock().microseconds() - raised;
+        const std::int64_t since_us = driver::clock().microseconds() - raised;
         up = since_us >= 0 && since_us < vertical_blank_us;
     }
     return seen || up ? 8 : 0;
@@ -62,6 +62,6 @@ void reset_display_status()
     raised_at_us.store(never_raised);
 }
 
-}  // namespace internal
+}  // namespace machine
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/machine/screen.h"
 #include "platform/platform.h"
@@ -19,8 +20,8 @@ namespace platform {
 namespace {
 
 using machine::screen;
-using machine::screen_height;
-using machine::screen_width;
+using display::screen_height;
+using display::screen_width;
 
 constexpr auto relaxed = std::memory_order_relaxed;
 

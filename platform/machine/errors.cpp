@@ -1,5 +1,6 @@
 // The runtime's errors: the pending error, the event flag, the check between the
-// game's steps with its pause and its error report, and the subscript check.
+// game's steps with its pause and its error report, the subscript check, and the
+// boxes that the front end shows the reports in.
 //
 // An error raised by an operation does not stop the step that raised it: it waits
 // as the pending error, every operation does nothing until it has been reported,
@@ -11,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
+#include "platform/runtime.h"
 #include "platform/steps.h"
 
 namespace platform {
@@ -20,6 +22,8 @@ std::atomic<bool> event_flag{false};
 namespace {
 
 std::atomic<int> pending_error{0};
+
+std::atomic<runtime::Dialogs*> installed_dialogs{nullptr};
 
 runtime::ErrorReport make_report(int number, int step_line)
 {
@@ -42,7 +46,7 @@ void raise_error(int number)
         number = ERROR_ILLEGAL_FUNCTION_CALL;
     }
     if (is_critical_error(number)) {
-        internal::critical_error(number);
+        machine::critical_error(number);
     }
     // A second error before the first has been reported is dropped.
     int none = 0;
@@ -61,26 +65,26 @@ void check_events(int step_line)
 
     // The Pause key holds the game here; the key press that ends the pause is
     // taken by the keyboard, which drops it.
-    internal::stop_if_end_requested();
-    while (internal::paused()) {
-        internal::reached(internal::HoldPoint::paused);
-        internal::stop_if_end_requested();
-        internal::clock().sleep_ms(10);
-        internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
+    while (view::paused()) {
+        machine::reached(driver::HoldPoint::paused);
+        machine::stop_if_end_requested();
+        driver::clock().sleep_ms(10);
+        machine::stop_if_end_requested();
     }
 
     const int number = pending_error.load();
     if (number == 0) {
         return;
     }
-    runtime::Dialogs* dialogs = internal::dialogs();
+    runtime::Dialogs* dialogs = machine::dialogs();
     const bool go_on = dialogs != nullptr && dialogs->ask_to_continue(make_report(number, step_line));
     if (!go_on) {
         runtime::request_end();
-        internal::stop_game();
+        machine::stop_game();
     }
     pending_error.store(0);
-    internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
 }
 
 bool check_test(bool holds, int step_line)
@@ -101,7 +105,21 @@ std::int32_t check_subscript(std::int64_t index_from_lower, std::int64_t count)
     return 0;
 }
 
-namespace internal {
+namespace runtime {
+
+void set_dialogs(Dialogs* dialogs)
+{
+    installed_dialogs.store(dialogs);
+}
+
+}  // namespace runtime
+
+namespace machine {
+
+runtime::Dialogs* dialogs()
+{
+    return installed_dialogs.load();
+}
 
 void reset_errors()
 {
@@ -109,6 +127,6 @@ void reset_errors()
     event_flag.store(false);
 }
 
-}  // namespace internal
+}  // namespace machine
 
 }  // namespace platform

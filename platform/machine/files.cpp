@@ -49,7 +49,7 @@ void wait_until_ready(int fd, short events)
 {
     pollfd ready{fd, events, 0};
     for (;;) {
-        internal::stop_if_end_requested();
+        machine::stop_if_end_requested();
         const int count = poll(&ready, 1, ready_slice_ms);
         if (count > 0 || (count < 0 && errno != EINTR)) {
             return;
@@ -69,7 +69,7 @@ public:
             ssize_t count = 0;
             for (;;) {
                 // A long read ends between two buffers when the program is to end.
-                internal::stop_if_end_requested();
+                machine::stop_if_end_requested();
                 if (waits_) {
                     wait_until_ready(fd_, POLLIN);
                 }
@@ -382,7 +382,7 @@ int open_for_rewrite(const std::string& path, OpenFile& file)
     }
     if (beside) {
         close(in_place);
-        file.rewrite_slot = internal::note_open_rewrite(file.new_path);
+        file.rewrite_slot = machine::note_open_rewrite(file.new_path);
         return 0;
     }
     // In place: the old file is emptied now, as opening it for output did.
@@ -441,7 +441,7 @@ int put_in_place(OpenFile& file)
     if (failure != 0) {
         unlink(file.new_path.c_str());
     }
-    internal::forget_open_rewrite(file.rewrite_slot);
+    machine::forget_open_rewrite(file.rewrite_slot);
     if (failure != 0) {
         return error_of_access(failure);
     }
@@ -459,18 +459,22 @@ void discard(OpenFile& file)
     }
     if (!file.new_path.empty()) {
         unlink(file.new_path.c_str());
-        internal::forget_open_rewrite(file.rewrite_slot);
+        machine::forget_open_rewrite(file.rewrite_slot);
     }
 }
 
 }  // namespace
 
-namespace internal {
+namespace driver {
 
 void set_drive_root(const std::filesystem::path& root)
 {
     drive_root = root.empty() ? std::string("/") : root.string();
 }
+
+}  // namespace driver
+
+namespace machine {
 
 int host_path(const Text& name, std::string& path)
 {
@@ -519,7 +523,7 @@ void reset_files()
     drive_root.assign(1, '/');
 }
 
-}  // namespace internal
+}  // namespace machine
 
 void open_file(const Text& name, FileMode mode, int file_number)
 {
@@ -535,7 +539,7 @@ void open_file(const Text& name, FileMode mode, int file_number)
         return;
     }
     std::string path;
-    if (const int error = internal::host_path(name, path); error != 0) {
+    if (const int error = machine::host_path(name, path); error != 0) {
         raise_error(error);
         return;
     }
@@ -566,7 +570,7 @@ void open_file(const Text& name, FileMode mode, int file_number)
                 break;
             }
             // A pipe that no program reads yet: the open waits for a reader.
-            internal::stop_if_end_requested();
+            machine::stop_if_end_requested();
             poll(nullptr, 0, ready_slice_ms);
         }
         if (file.fd < 0) {
@@ -701,7 +705,7 @@ void delete_file(const Text& name)
         return;
     }
     std::string path;
-    if (internal::host_path(name, path) != 0 || path.back() == '/') {
+    if (machine::host_path(name, path) != 0 || path.back() == '/') {
         raise_error(ERROR_FILE_NOT_FOUND);
         return;
     }
@@ -751,7 +755,7 @@ void change_directory(const Text& name)
         return;
     }
     std::string path;
-    if (internal::host_path(name, path) != 0 || chdir(path.c_str()) != 0) {
+    if (machine::host_path(name, path) != 0 || chdir(path.c_str()) != 0) {
         raise_error(ERROR_PATH_NOT_FOUND);
     }
 }

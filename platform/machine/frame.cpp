@@ -38,10 +38,10 @@ InputCursor input_cursor(bool blink_on)
 // shows it over the screen memory, which keeps its pixels.
 void build_graphics(Frame& frame, const std::uint32_t (&colours)[256], bool blink_on)
 {
-    for (int y = 0; y < machine::screen_height; ++y) {
+    for (int y = 0; y < screen_height; ++y) {
         std::uint32_t* row = &frame.pixel[2 * y * frame_width];
-        for (int x = 0; x < machine::screen_width; ++x) {
-            const std::uint32_t colour = colours[screen.pixels[y * machine::screen_width + x].load(relaxed)];
+        for (int x = 0; x < screen_width; ++x) {
+            const std::uint32_t colour = colours[screen.pixels[y * screen_width + x].load(relaxed)];
             row[2 * x] = colour;
             row[2 * x + 1] = colour;
         }
@@ -49,8 +49,8 @@ void build_graphics(Frame& frame, const std::uint32_t (&colours)[256], bool blin
     }
     const InputCursor cursor = input_cursor(blink_on);
     if (cursor.cell >= 0) {
-        const int left = 16 * (cursor.cell % machine::text_columns);
-        const int top = 16 * (cursor.cell / machine::text_columns);
+        const int left = 16 * (cursor.cell % text_columns);
+        const int top = 16 * (cursor.cell / text_columns);
         for (int y = top + 14; y < top + 16; ++y) {
             std::fill_n(&frame.pixel[y * frame_width + left], 16, colours[cursor.colour]);
         }
@@ -63,9 +63,9 @@ void build_graphics(Frame& frame, const std::uint32_t (&colours)[256], bool blin
 void build_text(Frame& frame, const std::uint32_t (&colours)[256], bool blink_on)
 {
     const int cursor_cell = input_cursor(blink_on).cell;
-    for (int cell_row = 0; cell_row < machine::text_rows; ++cell_row) {
-        for (int cell_column = 0; cell_column < machine::text_columns; ++cell_column) {
-            const int i = cell_row * machine::text_columns + cell_column;
+    for (int cell_row = 0; cell_row < text_rows; ++cell_row) {
+        for (int cell_column = 0; cell_column < text_columns; ++cell_column) {
+            const int i = cell_row * text_columns + cell_column;
             const std::uint16_t cell = screen.cells[i].load(relaxed);
             const auto character = static_cast<std::uint8_t>(cell);
             const auto attribute = static_cast<std::uint8_t>(cell >> 8);

@@ -62,17 +62,17 @@ void input_line(Text& variable, bool line_end)
     if (error_pending()) {
         return;
     }
-    internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
 
     // Backspace puts back the screen as it was when the input began and prints
     // the rest of the line again.
-    const internal::ScreenSnapshot before = internal::save_screen();
+    const machine::ScreenSnapshot before = machine::save_screen();
     Line line;
-    internal::show_input_cursor(true);
+    machine::show_input_cursor(true);
     for (;;) {
         Text key;
-        if (!internal::take_key(key)) {
-            internal::reached(internal::HoldPoint::key_wait);
+        if (!driver::take_key(key)) {
+            machine::reached(driver::HoldPoint::key_wait);
         } else if (key.size() == 1) {
             const char byte = key[0];
             const auto code = static_cast<unsigned char>(byte);
@@ -82,7 +82,7 @@ void input_line(Text& variable, bool line_end)
             if (byte == BACKSPACE) {
                 if (!line.typed.empty()) {
                     line.typed.pop_back();
-                    internal::restore_screen(before);
+                    machine::restore_screen(before);
                     print_text(line.typed, false);
                 }
             } else if (byte == TAB) {
@@ -94,16 +94,16 @@ void input_line(Text& variable, bool line_end)
             } else if (!ignored_code(code)) {
                 add(line, byte);
             }
-            internal::show_input_cursor(true);
+            machine::show_input_cursor(true);
         }
         // Keys that the queue delivers as two bytes (arrows and the like) are ignored.
-        if (internal::end_requested()) {
-            internal::show_input_cursor(false);
-            internal::stop_game();
+        if (view::end_requested()) {
+            machine::show_input_cursor(false);
+            machine::stop_game();
         }
-        internal::clock().sleep_ms(KEY_INTERVAL_MS);
+        driver::clock().sleep_ms(KEY_INTERVAL_MS);
     }
-    internal::show_input_cursor(false);
+    machine::show_input_cursor(false);
     variable = line.value();
     if (line_end) {
         print_text(Text{}, true);

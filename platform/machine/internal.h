@@ -1,10 +1,12 @@
-// What the parts of the emulated machine need of each other: included by
-// platform/machine/ and by the machine's own tests of those parts (tests/screen),
-// nothing else. The read-only view that the window, the benches and the tests
-// take is platform/machine_view.h; what the headless driver and the tests drive the
-// machine with is platform/driver_hooks.h.
+// What the parts of the emulated machine need of each other (platform::machine,
+// with the other headers of platform/machine/): included by platform/machine/ and
+// by the machine's own tests of those parts (tests/screen), nothing else. The
+// read-only view that the window, the benches and the tests take is
+// platform/machine_view.h (platform::view); what the headless driver, the benches
+// and the tests drive the machine with is platform/driver_hooks.h (platform::driver).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "platform/runtime.h"
 #include "platform/text.h"
 
-namespace platform::internal {
+namespace platform::machine {
 
 // ---------------------------------------------------------------------------
 // The ports that the machine's devices serve, each device in its own file; the
@@ -32,7 +34,7 @@ void reset_display_status();
 // which puts back the screen as it was when the input began.
 struct ScreenSnapshot {
     std::vector<std::uint8_t> bytes;
-    TextCursor cursor;
+    view::TextCursor cursor;
 };
 ScreenSnapshot save_screen();
 void restore_screen(const ScreenSnapshot& snapshot);
@@ -61,7 +63,27 @@ runtime::Dialogs* dialogs();
 [[noreturn]] void critical_error(int number);
 
 // The game thread has reached one of its hold points (see HoldObserver).
-void reached(HoldPoint point);
+void reached(driver::HoldPoint point);
+
+// The processor's faults on the game thread, each a critical error
+// (critical_errors.cpp): the handler is installed once, as the first game thread
+// starts, and a FaultStack lives as long as each game thread runs.
+void install_fault_handler();
+
+// For the life of the game thread: its stack's bounds for the handler, and the
+// handler's own stack (the one that was in force comes back at the end, for the
+// tools that look after their own).
+class FaultStack {
+public:
+    FaultStack();
+    ~FaultStack();
+    FaultStack(const FaultStack&) = delete;
+    FaultStack& operator=(const FaultStack&) = delete;
+
+private:
+    stack_t before_ {};
+    bool installed_ = false;
+};
 
 // ---------------------------------------------------------------------------
 // Keyboard
@@ -103,9 +125,10 @@ void reset_open_rewrites();
 void reset_runtime();
 void reset_errors();
 void reset_game_thread();
+void reset_command_line();
 void reset_keyboard();
 void reset_files();
 void reset_clock();
 void reset_programs();
 
-}  // namespace platform::internal
+}  // namespace platform::machine

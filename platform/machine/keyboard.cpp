@@ -109,10 +109,10 @@ bool idle_for_key(Text& entry)
     if (take_key_locked(entry)) {
         return true;
     }
-    if (++keyboard.empty_reads < EMPTY_READS_BEFORE_IDLE || keyboard.paused || internal::end_requested()) {
+    if (++keyboard.empty_reads < EMPTY_READS_BEFORE_IDLE || keyboard.paused || view::end_requested()) {
         return false;
     }
-    internal::clock().idle_ms(lock, keyboard.woken, IDLE_MS);
+    driver::clock().idle_ms(lock, keyboard.woken, IDLE_MS);
     return take_key_locked(entry);
 }
 
@@ -152,14 +152,12 @@ void pause_key()
 
 }  // namespace runtime
 
-namespace internal {
-
 //   &H60  read: the oldest byte of the scan-code queue, up to 256 bytes of set 1
 //         codes, which the read takes out: the key's make code at a press, the
 //         make code + 128 (bit 7 set) at its release. When the queue is empty the
 //         read gives again the byte that the last read gave, 129 before any.
 //         Writes do nothing.
-int read_keyboard_data()
+int machine::read_keyboard_data()
 {
     std::lock_guard lock(keyboard.mutex);
     if (!keyboard.scan_codes.empty()) {
@@ -170,37 +168,37 @@ int read_keyboard_data()
     return keyboard.last_scan_read;
 }
 
-bool take_key(Text& entry)
+bool driver::take_key(Text& entry)
 {
     std::lock_guard lock(keyboard.mutex);
     return take_key_locked(entry);
 }
 
-int keys_waiting()
+int view::keys_waiting()
 {
     std::lock_guard lock(keyboard.mutex);
     return (keyboard.tail - keyboard.head + KEY_SLOTS) % KEY_SLOTS;
 }
 
-bool paused()
+bool view::paused()
 {
     std::lock_guard lock(keyboard.mutex);
     return keyboard.paused;
 }
 
-void wake_key_wait()
+void machine::wake_key_wait()
 {
     std::lock_guard lock(keyboard.mutex);
     keyboard.woken.notify_all();
 }
 
-void note_delay()
+void machine::note_delay()
 {
     std::lock_guard lock(keyboard.mutex);
     keyboard.empty_reads = 0;
 }
 
-void reset_keyboard()
+void machine::reset_keyboard()
 {
     std::lock_guard lock(keyboard.mutex);
     keyboard.head = 0;
@@ -211,8 +209,6 @@ void reset_keyboard()
     keyboard.empty_reads = 0;
 }
 
-}  // namespace internal
-
 Text read_key()
 {
     if (error_pending()) {
@@ -220,18 +216,18 @@ Text read_key()
     }
     // Gives up the rest of the time slice, so that a loop on read_key leaves the
     // window its turn; it waits for a key only as a loop's idle (idle_for_key).
-    internal::clock().yield();
-    internal::stop_if_end_requested();
+    driver::clock().yield();
+    machine::stop_if_end_requested();
     Text entry;
-    if (internal::take_key(entry)) {
+    if (driver::take_key(entry)) {
         return entry;
     }
-    internal::reached(internal::HoldPoint::key_wait);
-    internal::stop_if_end_requested();
+    machine::reached(driver::HoldPoint::key_wait);
+    machine::stop_if_end_requested();
     if (idle_for_key(entry)) {
         return entry;
     }
-    internal::stop_if_end_requested();
+    machine::stop_if_end_requested();
     return {};
 }
 

@@ -12,7 +12,7 @@
 
 #include "platform/machine/internal.h"
 
-namespace platform::internal {
+namespace platform::machine {
 
 namespace {
 
@@ -76,4 +76,4 @@ void reset_open_rewrites()
     }
 }
 
-}  // namespace platform::internal
+}  // namespace platform::machine

@@ -66,38 +66,36 @@ void reset_palette_ports()
 
 }  // namespace machine
 
-namespace internal {
-
 // A stored 8-bit intensity c as the DAC's 6-bit value round(c / 3.984376 - 0.49999991059303284),
 // ties to even.
-int component_of_intensity(std::uint8_t intensity)
+int view::component_of_intensity(std::uint8_t intensity)
 {
     return static_cast<int>(std::lrint(intensity / 3.984376 - 0.49999991059303284));
 }
 
 // &H3C7
-void write_palette_read_index(int byte)
+void machine::write_palette_read_index(int byte)
 {
     read_index = {byte, 0};
 }
 
 // &H3C8
-void write_palette_write_index(int byte)
+void machine::write_palette_write_index(int byte)
 {
     write_index = {byte, 0};
 }
 
 // &H3C9, read
-int read_palette_data()
+int machine::read_palette_data()
 {
     const std::uint32_t rgb = machine::palette[read_index.entry].load(std::memory_order_relaxed);
-    const int value = component_of_intensity(static_cast<std::uint8_t>(rgb >> (8 * read_index.component)));
+    const int value = view::component_of_intensity(static_cast<std::uint8_t>(rgb >> (8 * read_index.component)));
     read_index.move_on();
     return value;
 }
 
 // &H3C9, written
-void write_palette_data(int byte)
+void machine::write_palette_data(int byte)
 {
     // Only the game thread writes the palette, so the other two components can be
     // kept by a plain load and store.
@@ -109,14 +107,12 @@ void write_palette_data(int byte)
     write_index.move_on();
 }
 
-Intensity palette_intensity(int entry)
+view::Intensity view::palette_intensity(int entry)
 {
     const std::uint32_t rgb = machine::palette[entry & 255].load(std::memory_order_relaxed);
     return {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
             static_cast<std::uint8_t>(rgb >> 16)};
 }
-
-}  // namespace internal
 
 void set_palette()
 {

@@ -25,11 +25,11 @@ struct Port {
 };
 
 constexpr Port ports[] = {
-    {PORT_PALETTE_READ_INDEX, nullptr, internal::write_palette_read_index},
-    {PORT_PALETTE_WRITE_INDEX, nullptr, internal::write_palette_write_index},
-    {PORT_PALETTE_DATA, internal::read_palette_data, internal::write_palette_data},
-    {PORT_DISPLAY_STATUS, internal::read_display_status, nullptr},
-    {PORT_KEYBOARD_DATA, internal::read_keyboard_data, nullptr},
+    {PORT_PALETTE_READ_INDEX, nullptr, machine::write_palette_read_index},
+    {PORT_PALETTE_WRITE_INDEX, nullptr, machine::write_palette_write_index},
+    {PORT_PALETTE_DATA, machine::read_palette_data, machine::write_palette_data},
+    {PORT_DISPLAY_STATUS, machine::read_display_status, nullptr},
+    {PORT_KEYBOARD_DATA, machine::read_keyboard_data, nullptr},
 };
 
 // The port of that number (0 to 65535), or null when no device serves it.
@@ -61,20 +61,20 @@ int port_number(std::int64_t port)
     return static_cast<int>(port & 0xFFFF);
 }
 
-internal::PortWriteWatcher port_watcher = nullptr;
+view::PortWriteWatcher port_watcher = nullptr;
 void* port_watcher_context = nullptr;
-internal::PortReadWatcher port_read_watcher = nullptr;
+view::PortReadWatcher port_read_watcher = nullptr;
 void* port_read_watcher_context = nullptr;
 
 }  // namespace
 
-void internal::watch_port_writes(PortWriteWatcher watcher, void* context)
+void view::watch_port_writes(PortWriteWatcher watcher, void* context)
 {
     port_watcher = watcher;
     port_watcher_context = context;
 }
 
-void internal::watch_port_reads(PortReadWatcher watcher, void* context)
+void view::watch_port_reads(PortReadWatcher watcher, void* context)
 {
     port_read_watcher = watcher;
     port_read_watcher_context = context;
@@ -136,12 +136,12 @@ void wait_port(std::int64_t port, std::int64_t mask, std::int64_t xor_value)
     const std::int64_t mask_bits = mask & 0xFFFF;
     const std::int64_t xor_bits = xor_value & 0xFFFF;
     for (;;) {
-        internal::stop_if_end_requested();
+        machine::stop_if_end_requested();
         const std::int64_t value = read_port(port);
         if (((value ^ xor_bits) & mask_bits) != 0 || error_pending()) {
             return;
         }
-        internal::clock().sleep_ms(1);
+        driver::clock().sleep_ms(1);
     }
 }
 

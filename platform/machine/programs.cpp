@@ -34,23 +34,27 @@ bool spawn_program(const Text& /*name*/, const std::string& path)
     return started;
 }
 
-internal::ProgramStarter program_starter = spawn_program;
+driver::ProgramStarter program_starter = spawn_program;
 
 }  // namespace
 
-namespace internal {
+namespace driver {
 
 void set_program_starter(ProgramStarter starter)
 {
     program_starter = starter ? std::move(starter) : ProgramStarter(spawn_program);
 }
 
+}  // namespace driver
+
+namespace machine {
+
 void reset_programs()
 {
     program_starter = spawn_program;
 }
 
-}  // namespace internal
+}  // namespace machine
 
 void run_program(const Text& name)
 {
@@ -65,7 +69,7 @@ void run_program(const Text& name)
         }
     }
     std::string path;
-    if (internal::host_path(old_name, path) != 0 || !program_starter(name, path)) {
+    if (machine::host_path(old_name, path) != 0 || !program_starter(name, path)) {
         raise_error(ERROR_FILE_NOT_FOUND);
         return;
     }

@@ -6,6 +6,7 @@
 // of the screen in force; rows 1 to 24 form the print window, which scrolls.
 #include <algorithm>
 
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/machine/internal.h"
 #include "platform/machine/screen.h"
@@ -21,10 +22,10 @@ Screen screen;
 namespace {
 
 using machine::screen;
-using machine::screen_height;
-using machine::screen_width;
-using machine::text_columns;
-using machine::text_rows;
+using display::screen_height;
+using display::screen_width;
+using display::text_columns;
+using display::text_rows;
 
 constexpr std::uint8_t blank = ' ';
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -335,12 +336,12 @@ void print_text(const Text& text, bool line_end)
 
 // ---------------------------------------------------------------------------
 
-internal::TextCursor internal::text_cursor()
+view::TextCursor view::text_cursor()
 {
     return {screen.row, screen.column, screen.wrap_pending};
 }
 
-internal::ScreenSnapshot internal::save_screen()
+machine::ScreenSnapshot machine::save_screen()
 {
     ScreenSnapshot snapshot;
     if (graphics_mode()) {
@@ -356,11 +357,11 @@ internal::ScreenSnapshot internal::save_screen()
             snapshot.bytes[2 * i + 1] = static_cast<std::uint8_t>(cell >> 8);
         }
     }
-    snapshot.cursor = text_cursor();
+    snapshot.cursor = view::text_cursor();
     return snapshot;
 }
 
-void internal::restore_screen(const ScreenSnapshot& snapshot)
+void machine::restore_screen(const ScreenSnapshot& snapshot)
 {
     // A snapshot of the other screen (the mode has changed since) is not put back.
     if (graphics_mode() && snapshot.bytes.size() == screen_width * screen_height) {
@@ -377,18 +378,18 @@ void internal::restore_screen(const ScreenSnapshot& snapshot)
     set_cursor(snapshot.cursor.row, snapshot.cursor.column, snapshot.cursor.wrap_pending);
 }
 
-void internal::show_input_cursor(bool shown)
+void machine::show_input_cursor(bool shown)
 {
     screen.input_cursor_on = shown;
     publish_input_cursor();
 }
 
-int internal::screen_mode()
+int view::screen_mode()
 {
     return screen.mode.load(relaxed);
 }
 
-std::uint8_t internal::pixel(int x, int y)
+std::uint8_t view::pixel(int x, int y)
 {
     if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) {
         return 0;
@@ -396,7 +397,7 @@ std::uint8_t internal::pixel(int x, int y)
     return screen.pixels[y * screen_width + x].load(relaxed);
 }
 
-std::uint8_t internal::cell_char(int row, int column)
+std::uint8_t view::cell_char(int row, int column)
 {
     if (row < 1 || row > text_rows || column < 1 || column > text_columns) {
         return 0;
@@ -404,7 +405,7 @@ std::uint8_t internal::cell_char(int row, int column)
     return static_cast<std::uint8_t>(screen.cells[(row - 1) * text_columns + column - 1].load(relaxed));
 }
 
-std::uint8_t internal::cell_attribute(int row, int column)
+std::uint8_t view::cell_attribute(int row, int column)
 {
     if (row < 1 || row > text_rows || column < 1 || column > text_columns) {
         return 0;
@@ -412,12 +413,12 @@ std::uint8_t internal::cell_attribute(int row, int column)
     return static_cast<std::uint8_t>(screen.cells[(row - 1) * text_columns + column - 1].load(relaxed) >> 8);
 }
 
-const std::uint8_t* internal::font8_glyph(std::uint8_t code)
+const std::uint8_t* view::font8_glyph(std::uint8_t code)
 {
     return machine::font8[code];
 }
 
-const std::uint8_t* internal::font16_glyph(std::uint8_t code)
+const std::uint8_t* view::font16_glyph(std::uint8_t code)
 {
     return machine::font16[code];
 }
@@ -429,9 +430,9 @@ void runtime::power_on()
     fill_pixel_rows(0, screen_height - 1, 0);
     make_screen(MODE_TEXT);
     machine::reset_palette_ports();
-    internal::reset_display_status();
-    internal::watch_port_writes(nullptr, nullptr);
-    internal::watch_port_reads(nullptr, nullptr);
+    machine::reset_display_status();
+    view::watch_port_writes(nullptr, nullptr);
+    view::watch_port_reads(nullptr, nullptr);
 }
 
 }  // namespace platform

@@ -17,10 +17,6 @@
 
 namespace platform::machine {
 
-inline constexpr int screen_width = 320;
-inline constexpr int screen_height = 200;
-inline constexpr int text_columns = 40;
-inline constexpr int text_rows = 25;
 // The print window: rows 1 to 24 scroll; row 25 is reached only by locating the cursor.
 inline constexpr int print_window_bottom = 24;
 
@@ -39,9 +35,9 @@ struct Screen {
     std::mutex switching;
 
     // The 320x200 screen: palette indices, row by row.
-    std::atomic<std::uint8_t> pixels[screen_width * screen_height];
+    std::atomic<std::uint8_t> pixels[display::screen_width * display::screen_height];
     // The text screen: character | attribute << 8, row by row.
-    std::atomic<std::uint16_t> cells[text_columns * text_rows];
+    std::atomic<std::uint16_t> cells[display::text_columns * display::text_rows];
 
     // Game thread only.
     int foreground = 7;

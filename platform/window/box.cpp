@@ -44,7 +44,7 @@ void draw_text(display::Frame& frame, int x, int y, std::string_view text, int r
         if (x + glyph_width > right) {
             return;
         }
-        const std::uint8_t* glyph = internal::font16_glyph(static_cast<std::uint8_t>(ch));
+        const std::uint8_t* glyph = view::font16_glyph(static_cast<std::uint8_t>(ch));
         for (int row = 0; row < glyph_height; ++row) {
             const int py = y + row;
             if (py < 0 || py >= display::frame_height) {

@@ -114,7 +114,7 @@ void tick(int)
     // Ctrl+Break, end_program or No at a report: the window goes at once, and the
     // end of run waits for the game thread no longer than a game thread that
     // can be stopped takes.
-    if (runtime::game_stopped() || internal::end_requested()) {
+    if (runtime::game_stopped() || view::end_requested()) {
         glutLeaveMainLoop();
         return;
     }

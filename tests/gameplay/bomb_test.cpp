@@ -135,9 +135,9 @@ TEST_F(BombTest, TheFlashRaisesEveryComponentOneStepAPass)
     bomb_pos(1) = 100;
     bomb_pos(2) = 100;
     capture_image(100, 100, 102, 108, bomb_background);
-    internal::watch_port_writes(on_write, &watch);
+    view::watch_port_writes(on_write, &watch);
     detonate_bomb();
-    internal::watch_port_writes(nullptr, nullptr);
+    view::watch_port_writes(nullptr, nullptr);
 
     ASSERT_EQ(watch.after_pass.size(), 63u);
     using Rgb = headless::Session::Rgb;

@@ -324,9 +324,9 @@ public:
     RetraceReads(const Session& session, std::vector<std::pair<int, int>> watched)
         : session_(session), watched_(std::move(watched))
     {
-        platform::internal::watch_port_reads(on_read, this);
+        platform::view::watch_port_reads(on_read, this);
     }
-    ~RetraceReads() { platform::internal::watch_port_reads(nullptr, nullptr); }
+    ~RetraceReads() { platform::view::watch_port_reads(nullptr, nullptr); }
     RetraceReads(const RetraceReads&) = delete;
     RetraceReads& operator=(const RetraceReads&) = delete;
 

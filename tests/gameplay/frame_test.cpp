@@ -261,10 +261,10 @@ TEST(FrameTiming, EveryFrameWaitsTwentyMillisecondsAndFindsTheRetraceAtOnce)
     session.run_frames(1);
     std::vector<int> reads;
     retrace_reads = &reads;
-    platform::internal::watch_port_reads(on_port_read, nullptr);
+    platform::view::watch_port_reads(on_port_read, nullptr);
     const std::int64_t before = session.elapsed_ms();
     session.run_frames(10);
-    platform::internal::watch_port_reads(nullptr, nullptr);
+    platform::view::watch_port_reads(nullptr, nullptr);
     // On the virtual clock a frame lasts its wait of 0.02 s and nothing more: the
     // display raises its retrace during the wait, so the car's wait for it ends
     // at its first read.

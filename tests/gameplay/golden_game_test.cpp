@@ -251,8 +251,8 @@ TEST(GoldenGame, TheStateDigestTakesInEveryVariableOfTheGame)
 // Every write to a port, by the game thread, between two points.
 class PortWrites {
 public:
-    PortWrites() { platform::internal::watch_port_writes(on_write, this); }
-    ~PortWrites() { platform::internal::watch_port_writes(nullptr, nullptr); }
+    PortWrites() { platform::view::watch_port_writes(on_write, this); }
+    ~PortWrites() { platform::view::watch_port_writes(nullptr, nullptr); }
     PortWrites(const PortWrites&) = delete;
     PortWrites& operator=(const PortWrites&) = delete;
 

@@ -41,7 +41,7 @@ TEST(ReadTimer, CountsWholeTicksFromTheStartAndWrapsAtMidnight)
         {10500, 7.472527503967285},  // 7.5 s: 136.5 ticks, to the even 136
     };
     for (const auto& reading : readings) {
-        platform::runtime::Clock& clock = platform::internal::clock();
+        platform::runtime::Clock& clock = platform::driver::clock();
         clock.sleep_ms(reading.at_ms - session.elapsed_ms());
         EXPECT_EQ(platform::read_timer(), reading.seconds) << "at " << reading.at_ms << " ms";
     }

@@ -172,7 +172,7 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
         {
             fs::current_path(folder.path());
             alarm(30);  // a program that waits for ever fails the test, if late
-            platform::internal::start_game_thread([] {
+            platform::driver::start_game_thread([] {
                 STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
                 STEP(platform::print_to_file(1, "new", false, true));
                 held.store(true);

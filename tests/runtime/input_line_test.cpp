@@ -6,7 +6,6 @@
 
 #include "platform/display.h"
 #include "platform/machine_view.h"
-#include "platform/machine/screen.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ Typed type_line(const std::vector<Text>& keys)
     std::vector<Text> and_enter = keys;
     and_enter.emplace_back("\r");
     for (const Text& key : and_enter) {
-        if (platform::internal::keys_waiting() == 15) {
+        if (platform::view::keys_waiting() == 15) {
             session.run_until_key_wait();  // the queue is full: let the game take them
         }
         session.key_down(30, key);
@@ -46,6 +45,15 @@ std::vector<Text> keys_of(const Text& text)
     }
     return keys;
 }
+
+// The bottom frame row of a text cell, 1-based, in the frame's pixel words: where
+// the display shows line input's cursor, on either screen.
+std::uint32_t underline_of(const platform::display::Frame& frame, int row, int column)
+{
+    return frame.pixel[(16 * row - 1) * platform::display::frame_width + 16 * (column - 1)];
+}
+
+constexpr std::uint32_t black = 0xFF000000;
 
 std::string trimmed(const Text& row)
 {
@@ -98,18 +106,23 @@ TEST(InputLine, TakesAKeyEveryTenMillisecondsAndShowsItsCursorWhileWaiting)
     routines::marks.clear();
     Session session;
     session.start(routines::read_a_line);
+    auto frame = std::make_unique<platform::display::Frame>();
+    const std::uint32_t grey = 0xFFAAAAAA;  // text colour 7: 170, 170, 170, 255
     session.run_until_key_wait();
     // After "NIMESI:", at row 1, column 8, in the text colour 7.
-    EXPECT_EQ(platform::machine::screen.input_cursor.load(), platform::machine::input_cursor_word(7, 7));
+    platform::display::build_frame(*frame, true);
+    EXPECT_EQ(underline_of(*frame, 1, 8), grey);
+    EXPECT_EQ(underline_of(*frame, 1, 9), black);
     session.type("abc\r");
     session.run_until_end();
     EXPECT_EQ(routines::typed_line, "abc");
     EXPECT_EQ(session.elapsed_ms(), 40);
-    EXPECT_EQ(platform::machine::screen.input_cursor.load(), platform::machine::hidden_input_cursor);
-    // The line end: column 1 of the next row.
-    const auto cursor = platform::internal::text_cursor();
+    // The line end: column 1 of the next row, where no cursor shows any more.
+    const auto cursor = platform::view::text_cursor();
     EXPECT_EQ(cursor.row, 2);
     EXPECT_EQ(cursor.column, 1);
+    platform::display::build_frame(*frame, true);
+    EXPECT_EQ(underline_of(*frame, 2, 1), black);
     EXPECT_EQ(routines::marks, (std::vector<int>{1}));
 }
 
@@ -125,30 +138,25 @@ TEST(InputLine, ShowsItsCursorOnTheGraphicsScreenAtTheInsertionPoint)
         platform::input_line(line, true);
     });
     auto frame = std::make_unique<platform::display::Frame>();
-    // The bottom frame row of a text cell, 1-based, in the frame's pixel words.
-    const auto underline_of = [&frame](int row, int column) {
-        return frame->pixel[(16 * row - 1) * platform::display::frame_width + 16 * (column - 1)];
-    };
     const std::uint32_t white = 0xFFFFFFFF;  // text colour 15: 255, 255, 255, 255
-    const std::uint32_t black = 0xFF000000;
 
     session.run_until_key_wait();
     platform::display::build_frame(*frame, true);
-    EXPECT_EQ(underline_of(1, 8), white);
-    EXPECT_EQ(underline_of(1, 9), black);
+    EXPECT_EQ(underline_of(*frame, 1, 8), white);
+    EXPECT_EQ(underline_of(*frame, 1, 9), black);
 
     // 33 characters fill the row to column 40: the next one goes to row 2.
     session.type(std::string(33, 'x'));
     session.run_until_key_wait();
     platform::display::build_frame(*frame, true);
-    EXPECT_EQ(underline_of(2, 1), white);
-    EXPECT_EQ(underline_of(1, 40), black);
+    EXPECT_EQ(underline_of(*frame, 2, 1), white);
+    EXPECT_EQ(underline_of(*frame, 1, 40), black);
     EXPECT_EQ(session.pixel(0, 15), 0);  // drawn by the display, not into the screen
 
     session.type("\r");
     session.run_until_end();
     platform::display::build_frame(*frame, true);
-    EXPECT_EQ(underline_of(2, 1), black);
+    EXPECT_EQ(underline_of(*frame, 2, 1), black);
     EXPECT_EQ(line, std::string(33, 'x'));
 }
 
@@ -160,7 +168,7 @@ TEST(InputLine, WithoutTheLineEndTheCursorStaysAfterTheLine)
     session.type("ab\r");
     session.run_until_end();
     EXPECT_EQ(line, "ab");
-    const auto cursor = platform::internal::text_cursor();
+    const auto cursor = platform::view::text_cursor();
     EXPECT_EQ(cursor.row, 1);
     EXPECT_EQ(cursor.column, 3);
 }

@@ -159,7 +159,7 @@ int read_display_status()
 // The virtual clock of the session moves only when something sleeps.
 void sleep_ms(std::int64_t ms)
 {
-    platform::internal::clock().sleep_ms(ms);
+    platform::driver::clock().sleep_ms(ms);
 }
 
 TEST(RetracePort, ARetraceIsRememberedUntilTheNextRead)
@@ -203,7 +203,7 @@ TEST(RetracePort, TheSignalStaysUpForTheVerticalBlank)
 // microseconds of its own milliseconds.
 TEST(RetracePort, TheSystemClockCountsMicrosecondsOnItsMilliseconds)
 {
-    platform::runtime::Clock& system = platform::internal::clock();
+    platform::runtime::Clock& system = platform::driver::clock();
     for (int i = 0; i < 1000; ++i) {
         const std::int64_t before_ms = system.milliseconds();
         const std::int64_t us = system.microseconds();
@@ -383,7 +383,7 @@ TEST(ReadKey, AKeyThePauseKeyAndARequestToEndEachEndTheIdleWait)
         // A waiting screen's loop, on a thread of its own: it ends at a key or at
         // the event flag, which the game's next check would see.
         std::thread game([&] {
-            returned = platform::internal::run_stoppable([&] {
+            returned = platform::driver::run_stoppable([&] {
                 do {
                     key = platform::read_key();
                 } while (key.empty() && !platform::event_flag.load());

@@ -104,7 +104,7 @@ TEST(RunProgram, SlashesAreFolderSeparators)
 TEST(RunProgram, StartsARealProcessWithoutArguments)
 {
     Session session;
-    platform::internal::set_program_starter(nullptr);  // posix_spawn, as the game does
+    platform::driver::set_program_starter(nullptr);  // posix_spawn, as the game does
     const auto folder = session.program_folder();
     write_file(folder / "START.SH", "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/STARTED.TXT\"\n");
     chmod((folder / "START.SH").c_str(), 0755);

@@ -60,7 +60,7 @@ TEST(Session, TheEndOfTheSessionPutsBackWhatItPutInPlace)
 {
     namespace fs = std::filesystem;
     const fs::path before = fs::current_path();
-    const platform::runtime::Clock* system_clock = &platform::internal::clock();
+    const platform::runtime::Clock* system_clock = &platform::driver::clock();
     fs::path folder;
     {
         Options options;
@@ -69,14 +69,14 @@ TEST(Session, TheEndOfTheSessionPutsBackWhatItPutInPlace)
         folder = session.program_folder();
         EXPECT_EQ(fs::current_path(), folder);
         EXPECT_EQ(platform::command_line(), "VIRBLE 2");
-        EXPECT_NE(&platform::internal::clock(), system_clock);
+        EXPECT_NE(&platform::driver::clock(), system_clock);
         session.start(routines::frame_loop);
         session.run_frames(2);
     }
     EXPECT_EQ(fs::current_path(), before);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(platform::command_line(), "");
-    EXPECT_EQ(&platform::internal::clock(), system_clock);
+    EXPECT_EQ(&platform::driver::clock(), system_clock);
 
     // A session that cannot start (its folder cannot be made where a file stands)
     // puts back what it had put in place, and the next one starts.

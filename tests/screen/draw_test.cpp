@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::internal::pixel;
+using platform::view::pixel;
 using screen_test::all_pixels;
 using screen_test::GraphicsTest;
 using screen_test::MachineTest;

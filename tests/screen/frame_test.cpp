@@ -115,7 +115,7 @@ TEST_F(FrameTest, BlinkingTextHidesInTheOffPhase)
 TEST_F(FrameTest, LineInputCursorUnderlinesTheCursorCell)
 {
     platform::locate_cursor(1, 2);
-    platform::internal::show_input_cursor(true);
+    platform::machine::show_input_cursor(true);
     build(true);
     EXPECT_EQ(at(*frame, 16, 14), light_grey);
     EXPECT_EQ(at(*frame, 31, 15), light_grey);
@@ -123,7 +123,7 @@ TEST_F(FrameTest, LineInputCursorUnderlinesTheCursorCell)
     EXPECT_EQ(at(*frame, 0, 15), black);  // the cell before
     build(false);
     EXPECT_EQ(at(*frame, 16, 14), black);
-    platform::internal::show_input_cursor(false);
+    platform::machine::show_input_cursor(false);
     build(true);
     EXPECT_EQ(at(*frame, 16, 14), black);
 }
@@ -172,14 +172,14 @@ TEST_F(FrameTest, LineInputCursorStandsAtTheInsertionPoint)
         platform::clear_screen();
         platform::locate_cursor(c.row, c.column);
         platform::print_text(c.text, false);
-        platform::internal::show_input_cursor(true);
+        platform::machine::show_input_cursor(true);
         build(true);
         EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, light_grey, black));
         if (c.cursor_row != c.row) {
             // Not over the last character, which has no pixels on the cell's bottom rows.
             EXPECT_TRUE(underlined(*frame, c.row, 40, black));
         }
-        platform::internal::show_input_cursor(false);
+        platform::machine::show_input_cursor(false);
         build(true);
         EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, black));
     }
@@ -195,7 +195,7 @@ TEST_F(GraphicsFrameTest, LineInputCursorShowsOnTheGraphicsScreenWithoutTouching
         platform::locate_cursor(c.row, c.column);
         platform::print_text(c.text, false);
         const auto memory = screen_test::all_pixels();
-        platform::internal::show_input_cursor(true);
+        platform::machine::show_input_cursor(true);
         build(true);
         EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, dark_grey, black));
         if (c.cursor_row != c.row) {
@@ -204,20 +204,20 @@ TEST_F(GraphicsFrameTest, LineInputCursorShowsOnTheGraphicsScreenWithoutTouching
         build(false);  // the other phase of the blink
         EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, black));
         EXPECT_EQ(screen_test::all_pixels(), memory);
-        platform::internal::show_input_cursor(false);
+        platform::machine::show_input_cursor(false);
         build(true);
         EXPECT_TRUE(underlined(*frame, c.cursor_row, c.cursor_column, black));
     }
     // The cursor takes the text colour of the moment.
     platform::clear_screen();
-    platform::internal::show_input_cursor(true);
+    platform::machine::show_input_cursor(true);
     platform::set_text_color(4);
     build(true);
     EXPECT_TRUE(underlined(*frame, 1, 1, red, black));
     platform::set_text_color(14, 0);
     build(true);
     EXPECT_TRUE(underlined(*frame, 1, 1, yellow, black));
-    platform::internal::show_input_cursor(false);
+    platform::machine::show_input_cursor(false);
 }
 
 TEST_F(FrameTest, TextColoursAreTheFirstSixteenPaletteEntries)

@@ -25,7 +25,7 @@ using test_support::take_error;
 // Every pixel of the 320x200 screen, row by row.
 inline std::vector<std::uint8_t> all_pixels()
 {
-    return test_support::screen_pixels(platform::internal::pixel);
+    return test_support::screen_pixels(platform::view::pixel);
 }
 
 using Points = std::set<std::pair<int, int>>;
@@ -36,7 +36,7 @@ inline Points pixels_of_colour(std::uint8_t colour)
     Points points;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
-            if (platform::internal::pixel(x, y) == colour) {
+            if (platform::view::pixel(x, y) == colour) {
                 points.insert({x, y});
             }
         }
@@ -48,12 +48,12 @@ class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::internal::reset_machine();
+        platform::driver::reset_machine();
     }
     void TearDown() override
     {
         EXPECT_EQ(take_error(), 0) << "an error was left pending";
-        platform::internal::reset_machine();
+        platform::driver::reset_machine();
     }
 };
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-using platform::internal::palette_intensity;
+using platform::view::palette_intensity;
 using platform::read_port;
 using platform::write_port;
 using screen_test::GraphicsTest;

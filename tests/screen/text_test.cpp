@@ -8,10 +8,10 @@
 namespace {
 
 using namespace platform::literals;
-using platform::internal::cell_attribute;
-using platform::internal::cell_char;
-using platform::internal::pixel;
-using platform::internal::text_cursor;
+using platform::view::cell_attribute;
+using platform::view::cell_char;
+using platform::view::pixel;
+using platform::view::text_cursor;
 using screen_test::all_pixels;
 using screen_test::GraphicsTest;
 using screen_test::MachineTest;
@@ -37,7 +37,7 @@ std::string graphics_row(int row, int column, int length)
         // From the blank on, so that an empty cell reads as a blank rather than as glyph 0.
         for (int n = 0; n < 256 && found == '?'; ++n) {
             const int code = (n + ' ') % 256;
-            const std::uint8_t* glyph = platform::internal::font8_glyph(static_cast<std::uint8_t>(code));
+            const std::uint8_t* glyph = platform::view::font8_glyph(static_cast<std::uint8_t>(code));
             bool same = true;
             for (int y = 0; y < 8 && same; ++y) {
                 for (int x = 0; x < 8 && same; ++x) {
@@ -77,7 +77,7 @@ void print_statement(std::initializer_list<std::string> items)
 
 TEST_F(MachineTest, PowerOnShowsTheBlankTextScreen)
 {
-    EXPECT_EQ(platform::internal::screen_mode(), platform::MODE_TEXT);
+    EXPECT_EQ(platform::view::screen_mode(), platform::MODE_TEXT);
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 40; ++column) {
             ASSERT_EQ(cell_char(row, column), ' ');
@@ -91,9 +91,9 @@ TEST_F(MachineTest, SwitchToTheGraphicsScreenClearsAndResets)
 {
     platform::set_palette(4, 63);
     platform::set_screen_mode(platform::MODE_GRAPHICS);
-    EXPECT_EQ(platform::internal::screen_mode(), platform::MODE_GRAPHICS);
+    EXPECT_EQ(platform::view::screen_mode(), platform::MODE_GRAPHICS);
     EXPECT_EQ(all_pixels(), std::vector<std::uint8_t>(320 * 200, 0));
-    EXPECT_EQ(platform::internal::palette_intensity(4).red, 170);  // the default palette again
+    EXPECT_EQ(platform::view::palette_intensity(4).red, 170);  // the default palette again
     platform::print_text("A", false);  // text 15 on 0, at row 1, column 1
     EXPECT_EQ(graphics_row(1, 1, 1), "A");
 }
@@ -119,8 +119,8 @@ TEST_F(GraphicsTest, TheModeInForceChangesNothing)
     platform::print_text("ab", false);
     platform::set_screen_mode(platform::MODE_GRAPHICS);
     EXPECT_EQ(pixel(100, 100), 9);
-    EXPECT_EQ(platform::internal::palette_intensity(9).red, 255);
-    EXPECT_EQ(platform::internal::palette_intensity(9).blue, 0);
+    EXPECT_EQ(platform::view::palette_intensity(9).red, 255);
+    EXPECT_EQ(platform::view::palette_intensity(9).blue, 0);
     expect_cursor(1, 3, false, "after the call for the mode in force");
     platform::print_text("c", false);
     EXPECT_EQ(pixel(16 + 2, 2), 3);  // still colour 3: 'c' has a pixel at (2, 2) of its cell
@@ -132,7 +132,7 @@ TEST_F(GraphicsTest, ModesWithoutAScreenAreIllegal)
     for (int mode : {3, 4, 5, 6, 14, 100, -1, 1, 2, 7, 12}) {
         platform::set_screen_mode(mode);
         EXPECT_EQ(take_error(), 5) << "mode " << mode;
-        EXPECT_EQ(platform::internal::screen_mode(), platform::MODE_GRAPHICS) << "mode " << mode;
+        EXPECT_EQ(platform::view::screen_mode(), platform::MODE_GRAPHICS) << "mode " << mode;
     }
     EXPECT_EQ(pixel(5, 5), 9);
 }
@@ -399,9 +399,9 @@ TEST_F(GraphicsTest, ScoreLine)
 TEST_F(MachineTest, SavedScreenComesBackWithItsCursor)
 {
     platform::print_text("NIMI:", false);
-    const auto saved = platform::internal::save_screen();
+    const auto saved = platform::machine::save_screen();
     platform::print_text("ABC", true);
-    platform::internal::restore_screen(saved);
+    platform::machine::restore_screen(saved);
     EXPECT_EQ(text_row(1, 1, 8), "NIMI:   ");
     expect_cursor(1, 6, false, "restored");
 }
@@ -419,7 +419,7 @@ TEST_F(MachineTest, TextOperationsDoNothingWhileAnErrorIsPending)
     platform::fit_print_item(std::string(45, 'y'));
     platform::set_screen_mode(platform::MODE_GRAPHICS);
     EXPECT_EQ(take_error(), 53);
-    EXPECT_EQ(platform::internal::screen_mode(), platform::MODE_TEXT);
+    EXPECT_EQ(platform::view::screen_mode(), platform::MODE_TEXT);
     expect_cursor(3, 3, false, "after the pending error");
     platform::print_text("z", false);
     EXPECT_EQ(cell_char(3, 3), 'z');
@@ -441,7 +441,7 @@ TEST(Fonts, KnownGlyphs)
         {0xDB, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
     };
     for (const auto& g : glyphs8) {
-        const std::uint8_t* glyph = platform::internal::font8_glyph(g.code);
+        const std::uint8_t* glyph = platform::view::font8_glyph(g.code);
         for (int y = 0; y < 8; ++y) {
             EXPECT_EQ(glyph[y], g.rows[y]) << "8x8 glyph " << int{g.code} << " row " << y;
         }
@@ -455,7 +455,7 @@ TEST(Fonts, KnownGlyphs)
         {0xDB, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
     };
     for (const auto& g : glyphs16) {
-        const std::uint8_t* glyph = platform::internal::font16_glyph(g.code);
+        const std::uint8_t* glyph = platform::view::font16_glyph(g.code);
         for (int y = 0; y < 16; ++y) {
             EXPECT_EQ(glyph[y], g.rows[y]) << "8x16 glyph " << int{g.code} << " row " << y;
         }

@@ -62,9 +62,9 @@ TEST_F(Fade, EachPassDarkensEntriesOneTo189ByOneStep)
     };
     const Rgb untouched_190 = session.palette(190);
     const Rgb untouched_255 = session.palette(255);
-    platform::internal::watch_port_writes(on_write, &watch);
+    platform::view::watch_port_writes(on_write, &watch);
     fade_palette_out();
-    platform::internal::watch_port_writes(nullptr, nullptr);
+    platform::view::watch_port_writes(nullptr, nullptr);
     ASSERT_EQ(watch.after_pass.size(), 63u);
 
     // Component values after each pass: 63 falls by one; 0 alternates 1, 0;

@@ -56,7 +56,7 @@ TEST(Box, DrawsItsCaptionAndTextInTheMachinesFont)
     // The second line's glyphs, pixel by pixel: "Subscript out of range".
     const Text& line = report_box.lines[1];
     for (std::size_t i = 0; i < line.size(); ++i) {
-        const std::uint8_t* glyph = internal::font16_glyph(static_cast<std::uint8_t>(line[i]));
+        const std::uint8_t* glyph = view::font16_glyph(static_cast<std::uint8_t>(line[i]));
         for (int row = 0; row < glyph_height; ++row) {
             for (int bit = 0; bit < glyph_width; ++bit) {
                 const int x = layout.text_x + static_cast<int>(i) * glyph_width + bit;

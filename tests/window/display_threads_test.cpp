@@ -63,7 +63,7 @@ void busy_game()
 
 TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
 {
-    internal::reset_machine();
+    driver::reset_machine();
     FrameExchange exchange;
     DisplayThread display(exchange);
     BoxDialogs boxes;
@@ -130,7 +130,7 @@ TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
     EXPECT_GE(frames_taken, frames_wanted);
     EXPECT_GT(keys_read.load(), 0);
     EXPECT_GT(scan_codes_read.load(), 0);
-    internal::reset_machine();
+    driver::reset_machine();
 }
 
 TEST(DisplayThreads, BlinkTwiceASecond)

@@ -13,8 +13,8 @@ namespace {
 
 class KeyRouterTest : public ::testing::Test {
 protected:
-    void SetUp() override { internal::reset_machine(); }
-    void TearDown() override { internal::reset_machine(); }
+    void SetUp() override { driver::reset_machine(); }
+    void TearDown() override { driver::reset_machine(); }
 
     std::vector<int> scan_codes()
     {
@@ -35,7 +35,7 @@ protected:
     {
         std::vector<Text> entries;
         Text entry;
-        while (internal::take_key(entry)) {
+        while (driver::take_key(entry)) {
             entries.push_back(entry);
         }
         return entries;
@@ -72,19 +72,19 @@ TEST_F(KeyRouterTest, PauseHoldsTheGameAndCtrlBreakAsksItToEnd)
 {
     router.press(LINUX_PAUSE, 0, {}, false);
     router.release(LINUX_PAUSE);
-    EXPECT_TRUE(internal::paused());
+    EXPECT_TRUE(view::paused());
     EXPECT_TRUE(scan_codes().empty());
     EXPECT_TRUE(keys().empty());
-    EXPECT_FALSE(internal::end_requested());
+    EXPECT_FALSE(view::end_requested());
 
     router.press(LINUX_PAUSE, 0, {false, true, false}, false);
-    EXPECT_TRUE(internal::end_requested());
+    EXPECT_TRUE(view::end_requested());
 }
 
 TEST_F(KeyRouterTest, TheBreakKeysymAsksTheProgramToEnd)
 {
     router.press(70, 0, {false, true, false}, true);
-    EXPECT_TRUE(internal::end_requested());
+    EXPECT_TRUE(view::end_requested());
 }
 
 TEST_F(KeyRouterTest, ABoxThatIsUpTakesThePresses)

@@ -56,7 +56,7 @@ void draw_graphics()
     write_port(PORT_PALETTE_DATA, 32);
     set_palette(201, 10 | 20 << 8 | 30 << 16);
     for (int entry = 0; entry < 256; ++entry) {
-        const auto colour = internal::palette_intensity(entry);
+        const auto colour = view::palette_intensity(entry);
         say("palette " + std::to_string(entry) + " " + std::to_string(colour.red) + " " +
             std::to_string(colour.green) + " " + std::to_string(colour.blue));
     }
@@ -80,8 +80,8 @@ void draw_text()
     for (int row = 1; row <= 25; ++row) {
         std::string line = "row " + std::to_string(row);
         for (int column = 1; column <= 40; ++column) {
-            line += " " + std::to_string(internal::cell_char(row, column)) + ":" +
-                    std::to_string(internal::cell_attribute(row, column));
+            line += " " + std::to_string(view::cell_char(row, column)) + ":" +
+                    std::to_string(view::cell_attribute(row, column));
         }
         say(line);
     }

@@ -425,7 +425,7 @@ TEST_F(RealWindow, ShowsTheTextScreenAsCellsOfDoubledGlyphsInTheirColours)
     expect_picture(probe, [&](int x, int y) {
         const int row = y / 16;
         const int column = x / 16;
-        const std::uint8_t* glyph = internal::font16_glyph(static_cast<std::uint8_t>(character[row][column]));
+        const std::uint8_t* glyph = view::font16_glyph(static_cast<std::uint8_t>(character[row][column]));
         const int bit = (x % 16) / 2;
         const int attr = attribute[row][column];
         const bool set = (glyph[y % 16] & (0x80 >> bit)) != 0;

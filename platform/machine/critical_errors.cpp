@@ -1,0 +1,181 @@
+// The critical errors, which end the program at once from where they arose:
+// memory exhausted, a division by zero, the game thread's stack overflowed. The
+// box of the error shows, and the process ends with exit code 0. The processor's
+// faults on the game thread arrive as signals; the handler here turns them into
+// critical errors.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/machine/internal.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+// The processor's faults on the game thread. An integer division by zero arrives
+// as SIGFPE; a stack overflow as SIGSEGV below the thread's stack, where no
+// handler could run, so the handler runs on a stack of its own. Each is a
+// critical error. The handler does only what is safe in the middle of any step
+// (the game thread may hold any lock there): it hands the error to a thread that
+// waits for it, and the game thread waits while that thread shows the box and
+// ends the program. Any other fault, or one on another thread, takes the action
+// that it would have taken without this handler.
+constexpr std::size_t fault_stack_bytes = 64 * 1024;
+alignas(16) unsigned char fault_stack[fault_stack_bytes];
+
+// The game thread's stack: its lowest address in use and the size of the guard
+// below it, where an overflowing stack meets unmapped memory.
+std::atomic<std::uintptr_t> game_stack_low{0};
+std::atomic<std::size_t> game_stack_guard{0};
+
+// How far below the guard an overflow's first fault may lie: the largest frame
+// that a routine may have. The game's own routines touch each page of a frame as
+// they open it, so their overflow faults in the guard page; a routine built
+// without such probes (a library's) moves its stack pointer a whole frame down
+// first, and its first touch can lie that far below the guard. The kernel keeps
+// the same 1 MB free below a process's main stack for the same reason.
+constexpr std::uintptr_t largest_frame_bytes = 1024 * 1024;
+
+struct sigaction action_before_fpe {};
+struct sigaction action_before_segv {};
+std::once_flag fault_handler_installed;
+
+// The handler writes one byte, the signal's number, for the reporting thread.
+int fault_pipe[2] = {-1, -1};
+
+// The stack pointer of the interrupted code; 0 where the processor's context is
+// not known here.
+std::uintptr_t stack_pointer_of(const void* context)
+{
+    const auto* interrupted = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(interrupted->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(interrupted->uc_mcontext.sp);
+#else
+    (void)interrupted;
+    return 0;
+#endif
+}
+
+// The game thread's stack has overflowed when its stack pointer has left the
+// stack at its low end (whatever the size of the frame that took it there), or
+// when the fault lies below the stack, in the guard or within a frame's reach
+// below it (a call or a push that faults leaves the stack pointer as it was).
+bool is_stack_overflow(const void* fault_address, const void* context)
+{
+    const std::uintptr_t low = game_stack_low.load();
+    if (low == 0) {
+        return false;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
+    const std::uintptr_t stack_pointer = stack_pointer_of(context);
+    const bool fault_below = address < low && low - address <= game_stack_guard.load() + largest_frame_bytes;
+    const bool pointer_below = stack_pointer != 0 && stack_pointer < low;
+    return fault_below || pointer_below;
+}
+
+extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* context)
+{
+    const bool from_processor = info->si_code > 0;  // not sent by kill or raise
+    const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr, context);
+    if (from_processor && the_games && driver::on_game_thread()) {
+        const auto number = static_cast<unsigned char>(signal_number);
+        if (write(fault_pipe[1], &number, 1) == 1) {
+            for (;;) {
+                pause();  // the program ends from the reporting thread
+            }
+        }
+    }
+    // Not the game's fault: the action from before this handler takes it, when the
+    // faulting instruction runs again on return (or, for a sent signal, at once).
+    sigaction(signal_number, signal_number == SIGFPE ? &action_before_fpe : &action_before_segv, nullptr);
+    if (!from_processor) {
+        raise(signal_number);
+    }
+}
+
+void report_faults()
+{
+    unsigned char number = 0;
+    ssize_t count = 0;
+    do {
+        count = read(fault_pipe[0], &number, 1);
+    } while (count < 0 && errno == EINTR);
+    if (count == 1) {
+        machine::critical_error(number == SIGFPE ? ERROR_DIVISION_BY_ZERO : ERROR_OUT_OF_STACK_SPACE);
+    }
+}
+
+}  // namespace
+
+void machine::install_fault_handler()
+{
+    std::call_once(fault_handler_installed, [] {
+        if (pipe2(fault_pipe, O_CLOEXEC) != 0) {
+            return;  // the faults then take their own course
+        }
+        std::thread(report_faults).detach();
+        struct sigaction action {};
+        action.sa_sigaction = on_processor_fault;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigaction(SIGFPE, &action, &action_before_fpe);
+        sigaction(SIGSEGV, &action, &action_before_segv);
+    });
+}
+
+machine::FaultStack::FaultStack()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        void* low = nullptr;
+        std::size_t size = 0;
+        std::size_t guard = 0;
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_getguardsize(&attributes, &guard);
+        pthread_attr_destroy(&attributes);
+        game_stack_guard.store(guard);
+        game_stack_low.store(reinterpret_cast<std::uintptr_t>(low));
+    }
+    stack_t alternate {};
+    alternate.ss_sp = fault_stack;
+    alternate.ss_size = sizeof fault_stack;
+    installed_ = sigaltstack(&alternate, &before_) == 0;
+}
+
+machine::FaultStack::~FaultStack()
+{
+    if (installed_) {
+        sigaltstack(&before_, nullptr);
+    }
+    game_stack_low.store(0);
+}
+
+void machine::critical_error(int number)
+{
+    // Nothing is unwound: the game's state is not to be trusted any more (after a
+    // fault, the game thread waits in the middle of a step, perhaps in the middle
+    // of opening a file). A rewrite still open is discarded, so its file keeps
+    // what it held; the system closes the rest.
+    const ErrorText* text = find_error_text(number);
+    if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && text != nullptr) {
+        boxes->show_critical(Text(text->critical_caption), Text(text->message));
+    }
+    discard_open_rewrites();
+    std::_Exit(0);
+}
+
+}  // namespace platform
