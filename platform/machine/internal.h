@@ -53,7 +53,8 @@ void show_input_cursor(bool shown);
 // so that a request to end acts at once even when no check follows them.
 void stop_if_end_requested();
 
-// The boxes of the error report (null: every report answered No).
+// The boxes of the error report and of the critical errors (errors.cpp; null:
+// every report answered No, and a critical error ends without a box).
 runtime::Dialogs* dialogs();
 
 // Shows the box of critical error `number` (platform/errors.h) and ends the
