@@ -81,8 +81,7 @@ extern platform::Array<float, 0, 2> bomb_pos;
 extern platform::ImageBuffer<201> bomb_background;
 
 // The images, built once before the menu
-extern platform::ImageBuffer<1001> creature_image_up, creature_image_right, creature_image_down,
-    creature_image_left;
+extern platform::ImageBuffer<1001> creature_image_up, creature_image_right, creature_image_down, creature_image_left;
 extern platform::ImageBuffer<1001> police_image_up, police_image_right, police_image_down, police_image_left;
 extern platform::ImageBuffer<101> blank_image;
 extern platform::ImageBuffer<101> splat_image;

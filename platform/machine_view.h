@@ -13,14 +13,14 @@ namespace platform::view {
 // The screens (their sizes are in platform/display.h)
 
 int screen_mode();
-std::uint8_t pixel(int x, int y);                  // 320x200 screen, 0 off the screen
-std::uint8_t cell_char(int row, int column);       // text screen, 1-based
+std::uint8_t pixel(int x, int y);             // 320x200 screen, 0 off the screen
+std::uint8_t cell_char(int row, int column);  // text screen, 1-based
 std::uint8_t cell_attribute(int row, int column);
 struct Intensity {
     std::uint8_t red, green, blue;
 };
-Intensity palette_intensity(int entry);            // as stored, 8 bits a component
-int component_of_intensity(std::uint8_t intensity);  // as the palette data port reads it, 6 bits
+Intensity palette_intensity(int entry);               // as stored, 8 bits a component
+int component_of_intensity(std::uint8_t intensity);   // as the palette data port reads it, 6 bits
 const std::uint8_t* font8_glyph(std::uint8_t code);   // 8 rows, bit 7 the leftmost pixel
 const std::uint8_t* font16_glyph(std::uint8_t code);  // 16 rows
 

@@ -51,8 +51,8 @@ std::int32_t check_subscript(std::int64_t index_from_lower, std::int64_t count);
 // ---------------------------------------------------------------------------
 // Screens and text
 
-inline constexpr int MODE_TEXT = 0;      // 40x25 text screen
-inline constexpr int MODE_GRAPHICS = 13; // 320x200, 256 colours
+inline constexpr int MODE_TEXT = 0;       // 40x25 text screen
+inline constexpr int MODE_GRAPHICS = 13;  // 320x200, 256 colours
 
 void set_screen_mode(int mode);
 void clear_screen();

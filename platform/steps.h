@@ -57,17 +57,17 @@ inline bool after_test(bool holds, int step_line)
 
 }  // namespace platform
 
-#define ENTER_ROUTINE                     \
-    do {                                  \
+#define ENTER_ROUTINE                      \
+    do {                                   \
         if (::platform::error_pending()) { \
-            return;                       \
-        }                                 \
+            return;                        \
+        }                                  \
     } while (0)
 
-#define STEP(...)                            \
-    do {                                     \
-        __VA_ARGS__;                         \
-        ::platform::after_step(__LINE__);    \
+#define STEP(...)                         \
+    do {                                  \
+        __VA_ARGS__;                      \
+        ::platform::after_step(__LINE__); \
     } while (0)
 
 #define HOLDS(...) (::platform::after_test(static_cast<bool>(__VA_ARGS__), __LINE__))

@@ -75,8 +75,7 @@ void show_top_ten()
 
     if (HOLDS(new_rank > 0)) {
         STEP(clear_screen());
-        STEP(print_line("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437,
-                        concat_strings(number_to_text(new_rank), " ")));
+        STEP(print_line("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437, concat_strings(number_to_text(new_rank), " ")));
         STEP(print_item("NIMESI:"));
         STEP(input_line(player_name, true));
         if (HOLDS(strings_equal(upper_case(player_name), "VUMO"))) {

@@ -36,7 +36,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "byte %d has no conversion\n", byte);
             return 1;
         }
-        unsigned long code = outbuf[0] | (outbuf[1] << 8) | (outbuf[2] << 16) | (static_cast<unsigned long>(outbuf[3]) << 24);
+        unsigned long code =
+            outbuf[0] | (outbuf[1] << 8) | (outbuf[2] << 16) | (static_cast<unsigned long>(outbuf[3]) << 24);
         std::fprintf(out, "0x%04lX,%s", code, byte % 8 == 7 ? "\n" : " ");
     }
     iconv_close(to_unicode);

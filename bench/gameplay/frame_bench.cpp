@@ -31,8 +31,8 @@ using namespace platform;
 
 namespace {
 
-constexpr CreatureSlot creature_places[6] = {{155, 83, 1, 0},  {112, 10, 2, 0},  {110, 159, 1, 0},
-                                             {66, 158, 3, 0},  {246, 135, 1, 0}, {271, 107, 4, 0}};
+constexpr CreatureSlot creature_places[6] = {{155, 83, 1, 0}, {112, 10, 2, 0},  {110, 159, 1, 0},
+                                             {66, 158, 3, 0}, {246, 135, 1, 0}, {271, 107, 4, 0}};
 // Far enough from the car's circle that fifty frames of walking cannot bring them to it.
 constexpr CreatureSlot police_places[5] = {
     {230, 120, 4, 0}, {250, 60, 3, 0}, {270, 150, 1, 0}, {240, 160, 4, 0}, {280, 100, 3, 0}};

@@ -98,9 +98,8 @@ void key_latency()
         while (!done.load()) {
             const Text key = read_key();
             if (!key.empty()) {
-                returned_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      Clock::now().time_since_epoch())
-                                      .count());
+                returned_ns.store(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
                 returned_ns.notify_one();
             }
         }

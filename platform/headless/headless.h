@@ -49,7 +49,8 @@ struct Options {
     double timeout_seconds = 20;
 };
 
-// Keys of a US keyboard, with their set-1 make codes.
+// Keys of a US keyboard, with their set-1 make codes, row by row as on the keyboard.
+// clang-format off
 enum class Key : std::uint8_t {
     escape = 1, digit_1 = 2, digit_2 = 3, digit_3 = 4, digit_4 = 5, digit_5 = 6, digit_6 = 7,
     digit_7 = 8, digit_8 = 9, digit_9 = 10, digit_0 = 11, minus = 12, equals = 13, backspace = 14,
@@ -60,6 +61,7 @@ enum class Key : std::uint8_t {
     period = 52, slash = 53, right_shift = 54, alt = 56, space = 57, caps_lock = 58,
     up = 72, left = 75, right = 77, down = 80,
 };
+// clang-format on
 
 struct Report {
     int number = 0;

@@ -24,8 +24,8 @@
 #include "platform/display.h"
 #include "platform/driver_hooks.h"
 #include "platform/headless/headless.h"
-#include "platform/machine_view.h"
 #include "platform/keyboard_layout.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -102,10 +102,7 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, driver::HoldObse
 
     // --- the clock
     std::int64_t milliseconds() override { return now_ms.load(); }
-    std::int64_t time_of_day_ms() override
-    {
-        return (options.time_of_day_ms + now_ms.load()) % runtime::ms_per_day;
-    }
+    std::int64_t time_of_day_ms() override { return (options.time_of_day_ms + now_ms.load()) % runtime::ms_per_day; }
     void sleep_ms(std::int64_t ms) override
     {
         const std::int64_t before = now_ms.load();
@@ -158,9 +155,7 @@ struct Session::State final : runtime::Clock, runtime::Dialogs, driver::HoldObse
         }
         std::unique_lock lock(mutex);
         switch (point) {
-        case driver::HoldPoint::thread_start:
-            wait_for_turn(lock);
-            break;
+        case driver::HoldPoint::thread_start: wait_for_turn(lock); break;
         case driver::HoldPoint::delay:
             if (goal == Goal::frames && --frames_left <= 0) {
                 hold(lock);
@@ -291,9 +286,8 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
             std::error_code ignored;
             std::filesystem::current_path(s.folder_before, ignored);
         });
-    machine.put(
-        [&s] { driver::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root); },
-        [] { driver::set_drive_root({}); });
+    machine.put([&s] { driver::set_drive_root(s.options.drive_root.empty() ? s.folder : s.options.drive_root); },
+                [] { driver::set_drive_root({}); });
     machine.put(
         [&s] {
             // The command line that the game reads leaves out the program's name.
@@ -378,20 +372,11 @@ void Session::press(Key key)
     const auto code = static_cast<std::uint8_t>(key);
     switch (code) {
     case keyboard::LEFT_SHIFT:
-    case keyboard::RIGHT_SHIFT:
-        state_->held.shift = true;
-        break;
-    case keyboard::CTRL:
-        state_->held.ctrl = true;
-        break;
-    case keyboard::ALT:
-        state_->held.alt = true;
-        break;
-    case keyboard::CAPS_LOCK:
-        state_->caps_lock = !state_->caps_lock;
-        break;
-    default:
-        break;
+    case keyboard::RIGHT_SHIFT: state_->held.shift = true; break;
+    case keyboard::CTRL: state_->held.ctrl = true; break;
+    case keyboard::ALT: state_->held.alt = true; break;
+    case keyboard::CAPS_LOCK: state_->caps_lock = !state_->caps_lock; break;
+    default: break;
     }
     // The driver's keys are the main block's, the keypad's and, where the keypad
     // shares a make code with one, the grey keys: its up arrow is the arrow.
@@ -405,17 +390,10 @@ void Session::release(Key key)
     const auto code = static_cast<std::uint8_t>(key);
     switch (code) {
     case keyboard::LEFT_SHIFT:
-    case keyboard::RIGHT_SHIFT:
-        state_->held.shift = false;
-        break;
-    case keyboard::CTRL:
-        state_->held.ctrl = false;
-        break;
-    case keyboard::ALT:
-        state_->held.alt = false;
-        break;
-    default:
-        break;
+    case keyboard::RIGHT_SHIFT: state_->held.shift = false; break;
+    case keyboard::CTRL: state_->held.ctrl = false; break;
+    case keyboard::ALT: state_->held.alt = false; break;
+    default: break;
     }
     runtime::key_up(code);
 }

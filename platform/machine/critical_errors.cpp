@@ -157,7 +157,7 @@ machine::FaultStack::FaultStack()
         game_stack_guard.store(guard);
         game_stack_low.store(reinterpret_cast<std::uintptr_t>(low));
     }
-    stack_t alternate {};
+    stack_t alternate{};
     alternate.ss_sp = fault_stack;
     alternate.ss_size = sizeof fault_stack;
     installed_ = sigaltstack(&alternate, &before_) == 0;

@@ -182,8 +182,8 @@ std::int64_t cut_pixel(long double coordinate, int size)
 void line(long double x1, long double y1, long double x2, long double y2, std::uint8_t colour)
 {
     if (in_16_bit_range(x1) && in_16_bit_range(y1) && in_16_bit_range(x2) && in_16_bit_range(y2)) {
-        stepped_line(static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1),
-                     static_cast<std::int64_t>(x2), static_cast<std::int64_t>(y2), colour);
+        stepped_line(static_cast<std::int64_t>(x1), static_cast<std::int64_t>(y1), static_cast<std::int64_t>(x2),
+                     static_cast<std::int64_t>(y2), colour);
         return;
     }
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
@@ -230,18 +230,14 @@ void figure(double x1, double y1, double x2, double y2, int colour, LineKind kin
     const long double by = to_pixel(y2);
     const auto index = static_cast<std::uint8_t>(colour);
     switch (kind) {
-    case LineKind::line:
-        line(ax, ay, bx, by, index);
-        break;
+    case LineKind::line: line(ax, ay, bx, by, index); break;
     case LineKind::box:
         line(ax, ay, bx, ay, index);
         line(bx, ay, bx, by, index);
         line(bx, by, ax, by, index);
         line(ax, by, ax, ay, index);
         break;
-    case LineKind::filled_box:
-        filled_box(ax, ay, bx, by, index);
-        break;
+    case LineKind::filled_box: filled_box(ax, ay, bx, by, index); break;
     }
     move_graphics_cursor(x2, y2);
 }

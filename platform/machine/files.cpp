@@ -245,8 +245,8 @@ bool is_open_here(const struct stat& status)
 {
     for (const auto& [number, file] : open_files) {
         const bool same = file.device == status.st_dev && file.inode == status.st_ino;
-        const bool replaced = !file.target.empty() && file.target_device == status.st_dev &&
-                              file.target_inode == status.st_ino;
+        const bool replaced =
+            !file.target.empty() && file.target_device == status.st_dev && file.target_inode == status.st_ino;
         if (same || replaced) {
             return true;
         }
@@ -560,9 +560,8 @@ void open_file(const Text& name, FileMode mode, int file_number)
         }
     } else {
         // Pipes and devices are opened without blocking (see wait_until_ready).
-        const int flags = mode == FileMode::input
-                              ? O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
-                              : O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        const int flags = mode == FileMode::input ? O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                                                  : O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         const bool pipe_for_output = mode == FileMode::output && exists && S_ISFIFO(status.st_mode);
         for (;;) {
             file.fd = open(path.c_str(), flags, 0666);

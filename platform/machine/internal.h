@@ -82,7 +82,7 @@ public:
     FaultStack& operator=(const FaultStack&) = delete;
 
 private:
-    stack_t before_ {};
+    stack_t before_{};
     bool installed_ = false;
 };
 

@@ -264,7 +264,8 @@ void set_text_color(int foreground, int background)
         return;
     }
     const bool graphics = graphics_mode();
-    if (foreground < 0 || foreground > (graphics ? 255 : 31) || background < 0 || background > (graphics ? 255 : 15)) {
+    if (foreground < 0 || foreground > (graphics ? 255 : 31) || background < 0 ||
+        background > (graphics ? 255 : 15)) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }

@@ -95,8 +95,8 @@ BoxLayout layout_box(const Box& box)
     }
     width = std::min(std::max(width, buttons_width + 2 * margin), display::frame_width - 16);
     const int text_height = static_cast<int>(box.lines.size()) * glyph_height;
-    const int height = std::min(caption_height + margin + text_height + margin + button_height + margin,
-                                display::frame_height - 16);
+    const int height =
+        std::min(caption_height + margin + text_height + margin + button_height + margin, display::frame_height - 16);
 
     BoxLayout layout;
     layout.outline = {(display::frame_width - width) / 2, (display::frame_height - height) / 2, width, height};

@@ -30,17 +30,14 @@ std::vector<Text> split_lines(const Text& text);
 // Where the parts of a box lie in the 640x400 picture.
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool contains(int px, int py) const
-    {
-        return px >= x && px < x + width && py >= y && py < y + height;
-    }
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 struct BoxLayout {
-    Rect outline;      // the whole box, its border included
+    Rect outline;  // the whole box, its border included
     Rect caption_bar;
-    int text_x = 0;    // the first line's first glyph
+    int text_x = 0;  // the first line's first glyph
     int text_y = 0;
-    Rect buttons[2];   // Yes, No; or OK alone in buttons[0]
+    Rect buttons[2];  // Yes, No; or OK alone in buttons[0]
     int button_count = 0;
 };
 inline constexpr int glyph_width = 8;

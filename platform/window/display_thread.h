@@ -42,7 +42,7 @@ private:
 };
 
 // The pace of the display: a pass at every retrace (display::retrace_hz).
-inline constexpr int frames_per_retrace = 2;   // a frame at every second retrace: 30 a second
+inline constexpr int frames_per_retrace = 2;      // a frame at every second retrace: 30 a second
 inline constexpr int blink_half_period_ms = 250;  // blinking text and cursor: 2 Hz
 
 // Blinking text and the line-input cursor show while this is true.

@@ -209,19 +209,14 @@ void XKeyboard::serve_waiting(KeyRouter& router)
             router.press(event.xkey.keycode - 8, character_of(keysym), held, keysym == XK_Break);
             break;
         }
-        case KeyRelease:
-            router.release(event.xkey.keycode - 8);
-            break;
-        case FocusOut:
-            router.release_all();
-            break;
+        case KeyRelease: router.release(event.xkey.keycode - 8); break;
+        case FocusOut: router.release_all(); break;
         case MappingNotify:
             // The server's key map changed (another layout, or a key that an
             // input tool has mapped): the keys are looked up in the new one.
             XRefreshKeyboardMapping(&event.xmapping);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

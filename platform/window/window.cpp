@@ -72,8 +72,8 @@ void upload_picture()
         picture = state->composed.get();
     }
     glBindTexture(GL_TEXTURE_2D, state->texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, display::frame_width, display::frame_height, GL_RGBA,
-                    GL_UNSIGNED_BYTE, picture->pixel);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, display::frame_width, display::frame_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    picture->pixel);
 }
 
 void draw()

@@ -54,7 +54,10 @@ const std::vector<Rule>& rules()
           {"tests/runtime/file_errors_test.cpp", "tests the table of file_errors.h alone"},
           {"tests/runtime/fields_test.cpp", "tests the field readers of files_fields.h alone"},
           {"tests/fuzz/", "fuzzes the field readers of files_fields.h alone"}}},
-        {"the machine knows no window", {"platform/"}, {"platform/window/"}, {{"platform/window/", "the window itself"}}},
+        {"the machine knows no window",
+         {"platform/"},
+         {"platform/window/"},
+         {{"platform/window/", "the window itself"}}},
         {"the machine knows no headless driver",
          {"platform/"},
          {"platform/headless/"},
@@ -86,7 +89,7 @@ bool names_any(const std::vector<std::string>& paths, const std::string& path)
 
 // An #include as the tree holds it.
 struct Include {
-    std::string file;     // the including file, from the top of the tree
+    std::string file;  // the including file, from the top of the tree
     int line = 0;
     std::string written;  // "<GL/glew.h>", "\"machine_fixture.h\""
     std::string name;     // from the top of the tree when it is a file of the tree
@@ -187,8 +190,8 @@ TEST(Includes, NoneCrossesABoundaryTheWrongWay)
         for (const Rule& rule : rules()) {
             if (breaks(rule, include) && !excepted(rule, include.file)) {
                 const std::string path = (tree / include.file).string();
-                ADD_FAILURE_AT(path.c_str(), include.line)
-                    << include.file << ":" << include.line << ": #include " << include.written << ": " << rule.boundary;
+                ADD_FAILURE_AT(path.c_str(), include.line) << include.file << ":" << include.line << ": #include "
+                                                           << include.written << ": " << rule.boundary;
             }
         }
     }
@@ -214,8 +217,8 @@ TEST(Includes, EveryRuleBindsFilesAndEveryExceptionIsStillNeeded)
             for (const Include& include : includes) {
                 needed = needed || (names(exception.path, include.file) && breaks(rule, include));
             }
-            EXPECT_TRUE(needed) << exception.path << " (" << exception.why << ") is free of a rule that it keeps: "
-                                << rule.boundary;
+            EXPECT_TRUE(needed) << exception.path << " (" << exception.why
+                                << ") is free of a rule that it keeps: " << rule.boundary;
         }
     }
 }

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned read = 0; !platform::fields::at_end(file); ++read) {
         const std::size_t before = file.position();
         const bool text = ((order >> (read % 8)) & 1) != 0;
-        const auto outcome = text ? platform::fields::read_text_field(file, field)
-                                  : platform::fields::read_number_field(file, number);
+        const auto outcome =
+            text ? platform::fields::read_text_field(file, field) : platform::fields::read_number_field(file, number);
         if (outcome == platform::fields::Outcome::past_end) {
             break;
         }

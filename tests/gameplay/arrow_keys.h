@@ -25,10 +25,7 @@ public:
 
     void set(char arrow)
     {
-        const Key wanted = arrow == 'L'   ? Key::left
-                           : arrow == 'R' ? Key::right
-                           : arrow == 'U' ? Key::up
-                                          : Key::down;
+        const Key wanted = arrow == 'L' ? Key::left : arrow == 'R' ? Key::right : arrow == 'U' ? Key::up : Key::down;
         if (arrow == '.') {
             if (held_ == Key::left || held_ == Key::right) {
                 session_.release(held_);

@@ -147,10 +147,8 @@ TEST_F(BombTest, TheFlashRaisesEveryComponentOneStepAPass)
         Rgb expected;
     };
     const Case cases[] = {
-        {21, 1, {63, 21, 21}},  // entry 4, red (42, 0, 0)
-        {22, 1, {0, 22, 22}},
-        {63, 1, {41, 63, 63}},
-        {1, 2, {0, 0, 0}},  // entry 15, white
+        {21, 1, {63, 21, 21}},                                            // entry 4, red (42, 0, 0)
+        {22, 1, {0, 22, 22}},  {63, 1, {41, 63, 63}}, {1, 2, {0, 0, 0}},  // entry 15, white
         {63, 2, {62, 62, 62}},
     };
     for (const Case& c : cases) {
@@ -163,8 +161,8 @@ TEST_F(BombTest, TheFlashRaisesEveryComponentOneStepAPass)
         EXPECT_EQ(watch.after_pass[pass][5], before[5]) << "entry 248 after pass " << pass + 1;
     }
     // After n passes a component c holds (c + n) mod 64.
-    EXPECT_EQ(watch.after_pass[9][3], (Rgb{(before[3].red + 10) % 64, (before[3].green + 10) % 64,
-                                           (before[3].blue + 10) % 64}));
+    EXPECT_EQ(watch.after_pass[9][3],
+              (Rgb{(before[3].red + 10) % 64, (before[3].green + 10) % 64, (before[3].blue + 10) % 64}));
     EXPECT_EQ(session.palette(4), (Rgb{42, 0, 0}));
 }
 

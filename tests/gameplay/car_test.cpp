@@ -82,17 +82,16 @@ TEST(CarPoints, AreStoredBitForBitAsTheRulesOfNumbersGiveThem)
     const float* const outputs[18] = {&step_x,    &step_y,    &corner1_x, &corner1_y, &corner2_x, &corner2_y,
                                       &corner3_x, &corner3_y, &corner4_x, &corner4_y, &cabin1_x,  &cabin1_y,
                                       &cabin2_x,  &cabin2_y,  &cabin3_x,  &cabin3_y,  &cabin4_x,  &cabin4_y};
-    const char* const names[18] = {"step_x",    "step_y",    "corner1_x", "corner1_y", "corner2_x",
-                                   "corner2_y", "corner3_x", "corner3_y", "corner4_x", "corner4_y",
-                                   "cabin1_x",  "cabin1_y",  "cabin2_x",  "cabin2_y",  "cabin3_x",
-                                   "cabin3_y",  "cabin4_x",  "cabin4_y"};
+    const char* const names[18] = {"step_x",    "step_y",    "corner1_x", "corner1_y", "corner2_x", "corner2_y",
+                                   "corner3_x", "corner3_y", "corner4_x", "corner4_y", "cabin1_x",  "cabin1_y",
+                                   "cabin2_x",  "cabin2_y",  "cabin3_x",  "cabin3_y",  "cabin4_x",  "cabin4_y"};
     for (const CarPointsCase& c : car_points_cases) {
         place_car(c.x, c.y, c.heading);
         compute_car_points();
         for (int i = 0; i < 18; ++i) {
             EXPECT_EQ(std::bit_cast<std::uint32_t>(*outputs[i]), std::bit_cast<std::uint32_t>(c.expected[i]))
-                << names[i] << " at heading " << std::hexfloat << c.heading << ", centre (" << std::dec << c.x
-                << ", " << c.y << "): " << std::hexfloat << *outputs[i] << " instead of " << c.expected[i];
+                << names[i] << " at heading " << std::hexfloat << c.heading << ", centre (" << std::dec << c.x << ", "
+                << c.y << "): " << std::hexfloat << *outputs[i] << " instead of " << c.expected[i];
         }
     }
 }

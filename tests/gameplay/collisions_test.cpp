@@ -50,9 +50,9 @@ TEST_F(CollisionsTest, CreatureBox)
         bool hit;
     };
     const Case cases[] = {
-        {{110, 60}, true},     {{100, 50}, true},      {{105.5f, 55.5f}, true}, {{100, 60}, true},
-        {{110, 50}, true},     {{110.01f, 55}, false}, {{99.99f, 55}, false},   {{105, 60.01f}, false},
-        {{105, 49.99f}, false},
+        {{110, 60}, true},     {{100, 50}, true},      {{105.5f, 55.5f}, true},
+        {{100, 60}, true},     {{110, 50}, true},      {{110.01f, 55}, false},
+        {{99.99f, 55}, false}, {{105, 60.01f}, false}, {{105, 49.99f}, false},
     };
     for (const Case& c : cases) {
         for (int role = 1; role <= 3; ++role) {
@@ -76,8 +76,8 @@ TEST_F(CollisionsTest, BombBox)
         bool hit;
     };
     const Case cases[] = {
-        {{95, 46}, true},       {{105, 59}, true},      {{100, 55}, true},       {{95, 59}, true},
-        {{105.01f, 55}, false}, {{94.99f, 55}, false},  {{100, 45.99f}, false},  {{100, 59.01f}, false},
+        {{95, 46}, true},       {{105, 59}, true},     {{100, 55}, true},      {{95, 59}, true},
+        {{105.01f, 55}, false}, {{94.99f, 55}, false}, {{100, 45.99f}, false}, {{100, 59.01f}, false},
     };
     for (const Case& c : cases) {
         for (int role = 1; role <= 3; ++role) {
@@ -121,8 +121,13 @@ TEST_F(CollisionsTest, SeveralCreaturesInOnePass)
     };
     const Case cases[] = {
         {"two boxes, two probes", MODE_NORMAL, {200, 100, 1, 0}, {105, 55}, nowhere, {205, 105}, 2},
-        {"two boxes, two probes, fifty points", MODE_FIFTY_POINTS, {200, 100, 1, 0}, {105, 55}, nowhere,
-         {205, 105}, 100},
+        {"two boxes, two probes, fifty points",
+         MODE_FIFTY_POINTS,
+         {200, 100, 1, 0},
+         {105, 55},
+         nowhere,
+         {205, 105},
+         100},
         {"one probe in two overlapping boxes", MODE_NORMAL, {105, 55, 1, 0}, nowhere, {108, 58}, nowhere, 2},
         {"three probes in one box", MODE_NORMAL, {200, 100, 1, 0}, {101, 51}, {105, 55}, {109, 59}, 1},
     };

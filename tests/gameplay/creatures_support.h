@@ -60,7 +60,10 @@ struct Fields {
     int x, y, dir, steps;
     bool operator==(const Fields&) const = default;
 };
-inline Fields fields(const CreatureSlot& slot) { return {slot.x, slot.y, slot.dir, slot.steps}; }
+inline Fields fields(const CreatureSlot& slot)
+{
+    return {slot.x, slot.y, slot.dir, slot.steps};
+}
 inline std::ostream& operator<<(std::ostream& out, const Fields& f)
 {
     return out << "(" << f.x << ", " << f.y << ", dir " << f.dir << ", steps " << f.steps << ")";

@@ -24,7 +24,7 @@ class CreaturesTest : public creatures_support::FieldTest {};
 TEST_F(CreaturesTest, PlacesAtNoon)
 {
     place_creatures();
-    const Fields expected[6] = {{155, 83, 1, 0}, {112, 10, 2, 0}, {110, 159, 1, 0},
+    const Fields expected[6] = {{155, 83, 1, 0}, {112, 10, 2, 0},  {110, 159, 1, 0},
                                 {66, 158, 3, 0}, {246, 135, 1, 0}, {271, 107, 4, 0}};
     for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(fields(creatures(i)), expected[i - 1]) << "creature " << i;
@@ -40,9 +40,8 @@ TEST_F(CreaturesTest, RejectedPairIsDrawnAgainWhole)
 {
     reseed(43200);
     const std::vector<float> draws = {
-        random_whole_number(280), random_whole_number(160), random_whole_number(4),
-        random_whole_number(280), random_whole_number(160), random_whole_number(4),
-        random_whole_number(280), random_whole_number(160),
+        random_whole_number(280), random_whole_number(160), random_whole_number(4),   random_whole_number(280),
+        random_whole_number(160), random_whole_number(4),   random_whole_number(280), random_whole_number(160),
     };
     EXPECT_EQ(draws, (std::vector<float>{155, 83, 1, 112, 10, 2, 64, 2}));
 

@@ -65,8 +65,8 @@ TEST_F(FiguresTest, EachDirectionPutsItsPicture)
         const ImageBuffer<1001>* image;
     };
     const Case cases[] = {
-        {false, 1, &creature_image_up}, {false, 2, &creature_image_right}, {false, 3, &creature_image_down},
-        {false, 4, &creature_image_left}, {true, 1, &police_image_up},      {true, 2, &police_image_right},
+        {false, 1, &creature_image_up},   {false, 2, &creature_image_right}, {false, 3, &creature_image_down},
+        {false, 4, &creature_image_left}, {true, 1, &police_image_up},       {true, 2, &police_image_right},
         {true, 3, &police_image_down},    {true, 4, &police_image_left},
     };
     for (const Case& c : cases) {

@@ -30,10 +30,10 @@ namespace game_variables {
 
 struct Variable {
     std::string name;
-    std::string type;           // as declared: "float", "platform::Array<CreatureSlot, 0, 6>", ...
+    std::string type;  // as declared: "float", "platform::Array<CreatureSlot, 0, 6>", ...
     void* address = nullptr;
-    std::size_t size = 0;       // its bytes; 0 for the text, which is no plain bytes
-    bool is_text = false;       // platform::Text, a string of its own
+    std::size_t size = 0;  // its bytes; 0 for the text, which is no plain bytes
+    bool is_text = false;  // platform::Text, a string of its own
 
     platform::Text& text() const { return *static_cast<platform::Text*>(address); }
     unsigned char* bytes() const { return static_cast<unsigned char*>(address); }
@@ -75,7 +75,8 @@ inline std::size_t size_of(const std::string& type)
     if (type == "CreatureSlot") {
         return sizeof(CreatureSlot);
     }
-    throw std::runtime_error("a variable of type " + type + " is declared: teach tests/gameplay/game_variables.h "
+    throw std::runtime_error("a variable of type " + type +
+                             " is declared: teach tests/gameplay/game_variables.h "
                              "its size");
 }
 
@@ -113,7 +114,8 @@ inline std::vector<Variable> declared_in(const std::filesystem::path& header)
         throw std::runtime_error("cannot read " + path.string());
     }
     // The comments go first: they may name a variable as well.
-    for (std::size_t comment = source.find("//"); comment != std::string::npos; comment = source.find("//", comment)) {
+    for (std::size_t comment = source.find("//"); comment != std::string::npos;
+         comment = source.find("//", comment)) {
         source.erase(comment, source.find('\n', comment) - comment);
     }
     std::vector<Variable> variables;
@@ -167,7 +169,8 @@ inline std::vector<Variable> declared_in(const std::filesystem::path& header)
             }
             variable.is_text = type == "platform::Text";
             variable.size = variable.is_text ? 0 : size_of(type);
-            if (static_cast<const ElfW(Sym)*>(entry)->st_size < (variable.is_text ? sizeof(platform::Text) : variable.size)) {
+            if (static_cast<const ElfW(Sym)*>(entry)->st_size <
+                (variable.is_text ? sizeof(platform::Text) : variable.size)) {
                 throw std::runtime_error(name + " takes fewer bytes than its type " + type + " would");
             }
             variables.push_back(variable);

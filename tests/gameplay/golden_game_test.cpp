@@ -67,9 +67,15 @@ struct KeyName {
     Key key;
 };
 constexpr KeyName key_names[] = {
-    {"digit_1", Key::digit_1}, {"digit_2", Key::digit_2}, {"digit_3", Key::digit_3},
-    {"enter", Key::enter},     {"escape", Key::escape},   {"up", Key::up},
-    {"left", Key::left},       {"right", Key::right},     {"p", Key::p},
+    {"digit_1", Key::digit_1},
+    {"digit_2", Key::digit_2},
+    {"digit_3", Key::digit_3},
+    {"enter", Key::enter},
+    {"escape", Key::escape},
+    {"up", Key::up},
+    {"left", Key::left},
+    {"right", Key::right},
+    {"p", Key::p},
     {"j", Key::j},
 };
 
@@ -86,10 +92,7 @@ Key key_named(const std::string& name)
 // 64-bit FNV-1a.
 class Digest {
 public:
-    void add(std::uint8_t byte)
-    {
-        value_ = (value_ ^ byte) * 0x100000001b3ULL;
-    }
+    void add(std::uint8_t byte) { value_ = (value_ ^ byte) * 0x100000001b3ULL; }
     void add_bytes(const std::uint8_t* bytes, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i) {
@@ -166,16 +169,17 @@ std::string palette_digest(const Session& session)
 std::string state_digest()
 {
     Digest d;
-    for (const float number : {creature_count, leg_length, turn_step, move_delay, standing_delay, move_tick,
-                               game_mode}) {
+    for (const float number :
+         {creature_count, leg_length, turn_step, move_delay, standing_delay, move_tick, game_mode}) {
         d.add(number);
     }
     d.add(car.x);
     d.add(car.y);
     d.add(car.spare);
-    for (const float number : {heading, step_x, step_y, corner1_x, corner2_x, corner3_x, corner4_x, corner1_y,
-                               corner2_y, corner3_y, corner4_y, cabin1_x, cabin2_x, cabin3_x, cabin4_x, cabin1_y,
-                               cabin2_y, cabin3_y, cabin4_y, prev_car_x, prev_car_y, erased_by_turn}) {
+    for (const float number :
+         {heading,   step_x,    step_y,    corner1_x,  corner2_x,  corner3_x,     corner4_x, corner1_y,
+          corner2_y, corner3_y, corner4_y, cabin1_x,   cabin2_x,   cabin3_x,      cabin4_x,  cabin1_y,
+          cabin2_y,  cabin3_y,  cabin4_y,  prev_car_x, prev_car_y, erased_by_turn}) {
         d.add(number);
     }
     d.add(car_background);
@@ -400,9 +404,9 @@ void replay(const std::string& name, const std::vector<std::string>& arguments,
             return;
         }
         const auto index = static_cast<std::size_t>(point.number - 1);
-        ASSERT_LT(index, expected.size()) << name << ": point " << point.number << " (under \"" << line
-                                          << "\") is not in the fixture, which ends after "
-                                          << expected.size() << " points\n  got: " << got;
+        ASSERT_LT(index, expected.size())
+            << name << ": point " << point.number << " (under \"" << line
+            << "\") is not in the fixture, which ends after " << expected.size() << " points\n  got: " << got;
         ASSERT_EQ(got, expected[index]) << name << ": the first point that differs is point " << point.number
                                         << " (under \"" << line << "\"): " << difference(expected[index], got);
     };
@@ -504,7 +508,7 @@ public:
     int kills() const { return kills_; }
 
 private:
-    CreatureSlot before_[7] {};
+    CreatureSlot before_[7]{};
     bool seen_ = false;
     int kills_ = 0;
 };
@@ -584,7 +588,7 @@ TEST(GoldenGame, NormalGameFromTheMenuToTheRestart)
         }
         if (point.label == "the first picture") {
             // Noon places the creatures where the clock of 43200 puts them.
-            const int noon[6][3] = {{155, 83, 1}, {112, 10, 2}, {110, 159, 1},
+            const int noon[6][3] = {{155, 83, 1}, {112, 10, 2},  {110, 159, 1},
                                     {66, 158, 3}, {246, 135, 1}, {271, 107, 4}};
             for (int i = 1; i <= 6; ++i) {
                 EXPECT_EQ(creatures.element[i].x, noon[i - 1][0]) << "creature " << i;
@@ -611,8 +615,8 @@ TEST(GoldenGame, NormalGameFromTheMenuToTheRestart)
             last_step_x = step_x;
         }
         if (point.label == "the P key's pause") {
-            paused_in_play = session.screen_mode() == platform::MODE_GRAPHICS && play_started == 1 &&
-                             typed_text.ends_with("P");
+            paused_in_play =
+                session.screen_mode() == platform::MODE_GRAPHICS && play_started == 1 && typed_text.ends_with("P");
         }
         if (point.command == "frames" && session.screen_mode() == platform::MODE_TEXT) {
             game_over_seen = session.text_row(10).find("GAME OVER") != std::string::npos;
@@ -626,8 +630,7 @@ TEST(GoldenGame, NormalGameFromTheMenuToTheRestart)
             expect_end(session, true);
             const int rank = shipped_rank(last_play_score);
             ASSERT_GT(rank, 0);
-            EXPECT_EQ(read_file(session.program_folder() / "SCORES.DAT"),
-                      table_with(rank, "AJAJA", last_play_score));
+            EXPECT_EQ(read_file(session.program_folder() / "SCORES.DAT"), table_with(rank, "AJAJA", last_play_score));
         }
     });
     if (HasFatalFailure()) {

@@ -15,17 +15,8 @@ namespace {
 // The body of every creature with its yellow diamond, body colour B, row by
 // row: B for the body, Y for the diamond, . for black.
 const char* const body_rows[11] = {
-    "...........",
-    "...BBBBB...",
-    "..BBBBBBB..",
-    ".BBBBYBBBB.",
-    "BBBBYYYBBBB",
-    "BBBYYYYYBBB",
-    "BBBBYYYBBBB",
-    ".BBBBYBBBB.",
-    "..BBBBBBB..",
-    "...BBBBB...",
-    "...........",
+    "...........", "...BBBBB...", "..BBBBBBB..", ".BBBBYBBBB.", "BBBBYYYBBBB", "BBBYYYYYBBB",
+    "BBBBYYYBBBB", ".BBBBYBBBB.", "..BBBBBBB..", "...BBBBB...", "...........",
 };
 
 // The creature picture facing a way: the body, then the brown nose, a plus
@@ -51,17 +42,17 @@ class ImagesTest : public creatures_support::FieldTest {};
 TEST_F(ImagesTest, CreatureFacingUpPixelByPixel)
 {
     const std::vector<std::uint8_t> expected = {
-        0, 0, 0, 0, 0,  0,  0,  0, 0, 0, 0,  //
-        0, 0, 0, 2, 2,  6,  2,  2, 0, 0, 0,  //
-        0, 0, 2, 2, 6,  6,  6,  2, 2, 0, 0,  //
-        0, 2, 2, 2, 2,  6,  2,  2, 2, 2, 0,  //
-        2, 2, 2, 2, 14, 14, 14, 2, 2, 2, 2,  //
+        0, 0, 0, 0,  0,  0,  0,  0,  0, 0, 0,  //
+        0, 0, 0, 2,  2,  6,  2,  2,  0, 0, 0,  //
+        0, 0, 2, 2,  6,  6,  6,  2,  2, 0, 0,  //
+        0, 2, 2, 2,  2,  6,  2,  2,  2, 2, 0,  //
+        2, 2, 2, 2,  14, 14, 14, 2,  2, 2, 2,  //
         2, 2, 2, 14, 14, 14, 14, 14, 2, 2, 2,  //
-        2, 2, 2, 2, 14, 14, 14, 2, 2, 2, 2,  //
-        0, 2, 2, 2, 2,  14, 2,  2, 2, 2, 0,  //
-        0, 0, 2, 2, 2,  2,  2,  2, 2, 0, 0,  //
-        0, 0, 0, 2, 2,  2,  2,  2, 0, 0, 0,  //
-        0, 0, 0, 0, 0,  0,  0,  0, 0, 0, 0,  //
+        2, 2, 2, 2,  14, 14, 14, 2,  2, 2, 2,  //
+        0, 2, 2, 2,  2,  14, 2,  2,  2, 2, 0,  //
+        0, 0, 2, 2,  2,  2,  2,  2,  2, 0, 0,  //
+        0, 0, 0, 2,  2,  2,  2,  2,  0, 0, 0,  //
+        0, 0, 0, 0,  0,  0,  0,  0,  0, 0, 0,  //
     };
     EXPECT_EQ(picture(creature_image_up, 11, 11), expected);
 }
@@ -74,10 +65,10 @@ TEST_F(ImagesTest, EveryCreatureAndPolicePictureIsTheBodyWithItsNose)
         int body_colour, nose_column, nose_row;
     };
     const Case cases[] = {
-        {"creature up", &creature_image_up, 2, 5, 2},       {"creature right", &creature_image_right, 2, 8, 5},
-        {"creature down", &creature_image_down, 2, 5, 8},   {"creature left", &creature_image_left, 2, 2, 5},
-        {"police up", &police_image_up, 1, 5, 2},           {"police right", &police_image_right, 1, 8, 5},
-        {"police down", &police_image_down, 1, 5, 8},       {"police left", &police_image_left, 1, 2, 5},
+        {"creature up", &creature_image_up, 2, 5, 2},     {"creature right", &creature_image_right, 2, 8, 5},
+        {"creature down", &creature_image_down, 2, 5, 8}, {"creature left", &creature_image_left, 2, 2, 5},
+        {"police up", &police_image_up, 1, 5, 2},         {"police right", &police_image_right, 1, 8, 5},
+        {"police down", &police_image_down, 1, 5, 8},     {"police left", &police_image_left, 1, 2, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,9 +157,12 @@ TEST_F(ImagesTest, CapturesWriteOnlyTheirOwnBytesAndLeaveTheScreenCleared)
         std::size_t used;
     };
     const Case cases[] = {
-        {"blank", blank_image.bytes(), 125},         {"creature up", creature_image_up.bytes(), 125},
-        {"creature left", creature_image_left.bytes(), 125}, {"splat", splat_image.bytes(), 60},
-        {"police down", police_image_down.bytes(), 125},     {"bomb", bomb_image.bytes(), 31},
+        {"blank", blank_image.bytes(), 125},
+        {"creature up", creature_image_up.bytes(), 125},
+        {"creature left", creature_image_left.bytes(), 125},
+        {"splat", splat_image.bytes(), 60},
+        {"police down", police_image_down.bytes(), 125},
+        {"bomb", bomb_image.bytes(), 31},
     };
     for (const Case& c : cases) {
         for (std::size_t i = c.used; i < c.bytes.size(); ++i) {

@@ -15,8 +15,8 @@ using namespace frame_session;
 struct Place {
     std::int16_t x, y, dir;
 };
-constexpr Place noon_places[] = {{155, 83, 1}, {112, 10, 2}, {110, 159, 1},
-                                 {66, 158, 3},  {246, 135, 1}, {271, 107, 4}};
+constexpr Place noon_places[] = {{155, 83, 1}, {112, 10, 2},  {110, 159, 1},
+                                 {66, 158, 3}, {246, 135, 1}, {271, 107, 4}};
 
 bool creatures_at_noon_places()
 {
@@ -81,7 +81,7 @@ TEST(KeyboardFirstPicture, LeftAsTheFirstKeyTurnsOnceAndTheCarStands)
     EXPECT_EQ(heading, 0.0f);
     EXPECT_EQ(play_started, 1.0f);
     EXPECT_EQ(move_delay, 10.0f);
-    EXPECT_EQ(erased_by_turn, 0.0f);  // looked at and set back by the standing car's frame
+    EXPECT_EQ(erased_by_turn, 0.0f);           // looked at and set back by the standing car's frame
     EXPECT_FALSE(creatures_at_noon_places());  // the creatures walk
 
     session.run_frames(10);
@@ -257,8 +257,8 @@ TEST(KeyboardFrames, OnlyTheFirstOfTwoKeysInOneFrameIsTaken)
 
 struct CheatCase {
     const char* name;
-    const char* before_p;       // typed while the first picture waits, up to and with the P
-    const char* after_pause;    // the key that ends the pause, then the rest
+    const char* before_p;     // typed while the first picture waits, up to and with the P
+    const char* after_pause;  // the key that ends the pause, then the rest
     float creature_count_after;
     const char* typed_after;
 };

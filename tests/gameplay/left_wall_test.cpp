@@ -23,10 +23,11 @@ using test_support::screen_pixels;
 // steered down along it; the step of frame 139 brings its centre to column 17,
 // where it is drawn in the five frames that follow. Then it turns away from the
 // wall and drives off along the bottom.
-constexpr Arrows along_the_left_wall[] = {
-    {'L', 96}, {'U', 1}, {'.', 15}, {'L', 7}, {'R', 1}, {'L', 2}, {'R', 1}, {'L', 1}, {'.', 1}, {'L', 1},
-    {'.', 1},  {'L', 2}, {'.', 2},  {'R', 2}, {'L', 3}, {'.', 1}, {'R', 1}, {'L', 1},
-    {'.', 2},  {'L', 5}, {'.', 30},  // away from the wall
+constexpr Arrows along_the_left_wall[] =
+    {
+        {'L', 96}, {'U', 1}, {'.', 15}, {'L', 7}, {'R', 1}, {'L', 2}, {'R', 1},
+        {'L', 1},  {'.', 1}, {'L', 1},  {'.', 1}, {'L', 2}, {'.', 2}, {'R', 2},
+        {'L', 3},  {'.', 1}, {'R', 1},  {'L', 1}, {'.', 2}, {'L', 5}, {'.', 30},  // away from the wall
 };
 
 // Pixels that differ between two pictures of the screen.

@@ -135,14 +135,16 @@ void expect_splat(const Session& session, int sx, int sy, int kill)
             // The car and the figures drawn since cover parts of it.
             bool covered = x >= car.x - 18 && x <= car.x + 18 && y >= car.y - 14 && y <= car.y + 14;
             for (int i = 1; i <= creature_count; ++i) {
-                covered = covered || in_box(static_cast<float>(x), static_cast<float>(y), creatures(i).x, creatures(i).y);
+                covered =
+                    covered || in_box(static_cast<float>(x), static_cast<float>(y), creatures(i).x, creatures(i).y);
             }
             for (int i = 1; i <= police_count; ++i) {
                 covered = covered || in_box(static_cast<float>(x), static_cast<float>(y), police(i).x, police(i).y);
             }
             if (!covered) {
                 EXPECT_EQ(session.pixel(x, y), splat[row][column])
-                    << "kill " << kill << ": splat pixel (" << column << ", " << row << ") at (" << x << ", " << y << ")";
+                    << "kill " << kill << ": splat pixel (" << column << ", " << row << ") at (" << x << ", " << y
+                    << ")";
                 ++checked;
             }
         }

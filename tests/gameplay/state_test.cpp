@@ -18,9 +18,9 @@ using namespace frame_session;
 
 void expect_points_still_zero()
 {
-    for (const float point : {step_x, step_y, corner1_x, corner1_y, corner2_x, corner2_y, corner3_x,
-                              corner3_y, corner4_x, corner4_y, cabin1_x, cabin1_y, cabin2_x, cabin2_y,
-                              cabin3_x, cabin3_y, cabin4_x, cabin4_y}) {
+    for (const float point :
+         {step_x, step_y, corner1_x, corner1_y, corner2_x, corner2_y, corner3_x, corner3_y, corner4_x, corner4_y,
+          cabin1_x, cabin1_y, cabin2_x, cabin2_y, cabin3_x, cabin3_y, cabin4_x, cabin4_y}) {
         EXPECT_EQ(point, 0.0f);
     }
 }

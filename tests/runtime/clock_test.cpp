@@ -1,7 +1,7 @@
 // The timer in ticks of 18.2 a second, the random generator, and the delay with
 // its checks, on the virtual clock.
-#include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
+#include "tests/runtime/runtime_fixture.h"
 
 #include <cmath>
 #include <vector>
@@ -28,15 +28,15 @@ TEST(ReadTimer, CountsWholeTicksFromTheStartAndWrapsAtMidnight)
         std::int64_t at_ms;
         double seconds;
     } readings[] = {
-        {0, 86396.9765625},     // 86397 s: 1572425.4 ticks, so 1572425
-        {1, 86396.9765625},     // 1572425.418
-        {27, 86397.03125},      // 1572425.891: the next tick, 1572426
-        {28, 86397.03125},      //
-        {55, 86397.03125},      // 1572426.401
-        {1000, 86398.0234375},  // 1572443.6, so 1572444
-        {2999, 86400.0},        // 1572479.98: the last tick of the day reads as 86400
-        {3000, 0.0},            // midnight
-        {3001, 0.0},            // 0.0182 ticks
+        {0, 86396.9765625},          // 86397 s: 1572425.4 ticks, so 1572425
+        {1, 86396.9765625},          // 1572425.418
+        {27, 86397.03125},           // 1572425.891: the next tick, 1572426
+        {28, 86397.03125},           //
+        {55, 86397.03125},           // 1572426.401
+        {1000, 86398.0234375},       // 1572443.6, so 1572444
+        {2999, 86400.0},             // 1572479.98: the last tick of the day reads as 86400
+        {3000, 0.0},                 // midnight
+        {3001, 0.0},                 // 0.0182 ticks
         {5500, 2.527472496032715},   // 2.5 s: 45.5 ticks, to the even 46
         {10500, 7.472527503967285},  // 7.5 s: 136.5 ticks, to the even 136
     };
@@ -64,8 +64,7 @@ TEST(ReadTimer, TheStartWaitsForTheWallClocksSecondToChange)
 void expect_draws(const std::vector<std::uint32_t>& states)
 {
     for (std::size_t draw = 0; draw < states.size(); ++draw) {
-        EXPECT_EQ(platform::random_number(), static_cast<float>(states[draw]) / 16777216.0F)
-            << "draw " << draw;
+        EXPECT_EQ(platform::random_number(), static_cast<float>(states[draw]) / 16777216.0F) << "draw " << draw;
     }
 }
 
@@ -130,14 +129,8 @@ public:
 TEST(DelaySeconds, SleepsNineMillisecondsAtATimeAndTheRestInOnePiece)
 {
     const std::pair<double, std::vector<std::int64_t>> cases[] = {
-        {0.02, {9, 9, 2}},
-        {0.0, {1}},
-        {0.0005, {1}},
-        {0.009, {9}},
-        {0.0099, {9}},
-        {0.01, {9, 1}},
-        {0.0195, {9, 9, 1}},
-        {0.028, {9, 9, 9, 1}},
+        {0.02, {9, 9, 2}}, {0.0, {1}},     {0.0005, {1}},       {0.009, {9}},
+        {0.0099, {9}},     {0.01, {9, 1}}, {0.0195, {9, 9, 1}}, {0.028, {9, 9, 9, 1}},
     };
     Session session;
     for (const auto& [seconds, sleeps] : cases) {

@@ -13,7 +13,6 @@
 #include <iterator>
 #include <new>
 
-
 namespace {
 
 using namespace runtime_test;
@@ -87,12 +86,15 @@ TEST_F(ErrorReport, CaptionAndTextOfTheBox)
 TEST_F(ErrorReport, MessagesOfTheNumbers)
 {
     const std::pair<int, const char*> cases[] = {
-        {5, "Illegal function call"}, {6, "Overflow"}, {9, "Subscript out of range"},
-        {52, "Bad file name or number"}, {53, "File not found"}, {54, "Bad file mode"},
-        {55, "File already open"}, {62, "Input past end of file"}, {64, "Bad file name"},
-        {68, "Device unavailable"}, {70, "Permission denied"}, {75, "Path/File access error"},
-        {76, "Path not found"}, {258, "Invalid handle"}, {1, "Unprintable error"},
-        {57, "Unprintable error"}, {0, "Illegal function call"}, {-4, "Illegal function call"},
+        {5, "Illegal function call"},  {6, "Overflow"},
+        {9, "Subscript out of range"}, {52, "Bad file name or number"},
+        {53, "File not found"},        {54, "Bad file mode"},
+        {55, "File already open"},     {62, "Input past end of file"},
+        {64, "Bad file name"},         {68, "Device unavailable"},
+        {70, "Permission denied"},     {75, "Path/File access error"},
+        {76, "Path not found"},        {258, "Invalid handle"},
+        {1, "Unprintable error"},      {57, "Unprintable error"},
+        {0, "Illegal function call"},  {-4, "Illegal function call"},
     };
     Session session;
     for (const auto& [number, message] : cases) {
@@ -155,7 +157,7 @@ TEST_F(ErrorReport, ATestThatFailsWithoutAnErrorDoesNotHold)
 {
     Session session;
     session.pause_key();  // raises the event flag, so the test goes through its check
-    session.tap(Key::a);    // ends the pause
+    session.tap(Key::a);  // ends the pause
     session.call(routines::test_that_fails);
     EXPECT_EQ(routines::marks, (std::vector<int>{12}));
     EXPECT_TRUE(session.reports().empty());
@@ -243,10 +245,11 @@ TEST_F(ErrorReport, AStackOverflowThroughLargeFramesIsACriticalError)
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
 {
     const DeathTestFolder folder;
-    EXPECT_EXIT(run_on_the_game_thread(folder, [] {
-                    STEP(throw std::bad_alloc());
-                    STEP(routines::marks.push_back(1));
-                }),
+    EXPECT_EXIT(run_on_the_game_thread(folder,
+                                       [] {
+                                           STEP(throw std::bad_alloc());
+                                           STEP(routines::marks.push_back(1));
+                                       }),
                 ::testing::ExitedWithCode(0), "^Critical Error #1: Out of memory\n$");
 }
 

@@ -40,6 +40,7 @@ struct Case {
 
 const std::vector<Case>& cases()
 {
+    // clang-format off
     static const std::vector<Case> table = {
         {"fields end at commas", "abc,def\r\n", {text_field("abc"), text_field("def"), text_field("", 62)}},
         {"a quoted field keeps commas and line ends", "\"a,b\r\nc\"  x,next\r\n",
@@ -145,6 +146,7 @@ const std::vector<Case>& cases()
         {"more than 256 digits in a cut field still overflow", std::string(longest + 1, '1'),
          {number_field(0, 6), number_field(1), number_field(0, 62)}},
     };
+    // clang-format on
     return table;
 }
 
@@ -177,10 +179,7 @@ TEST(FieldReaders, TableOfInputs)
 class EndlessSource final : public platform::fields::ByteSource {
 public:
     EndlessSource(std::string first_bytes, char repeated) : first_(std::move(first_bytes)), repeated_(repeated) {}
-    int peek() override
-    {
-        return static_cast<unsigned char>(taken_ < first_.size() ? first_[taken_] : repeated_);
-    }
+    int peek() override { return static_cast<unsigned char>(taken_ < first_.size() ? first_[taken_] : repeated_); }
     void advance() override { ++taken_; }
     std::size_t taken() const { return taken_; }
 
@@ -209,12 +208,18 @@ TEST(FieldReaders, EachReadOfASourceWithoutEndTakesTheLongestFieldAndEnds)
         char repeated;
         std::vector<Read> reads;
     } cases[] = {
-        {"bytes 0", "", '\0', {text_field(std::string(longest, '\0')), number_field(0), text_field(std::string(longest, '\0'))}},
+        {"bytes 0",
+         "",
+         '\0',
+         {text_field(std::string(longest, '\0')), number_field(0), text_field(std::string(longest, '\0'))}},
         {"blanks", "", ' ', {text_field(""), number_field(0), text_field("")}},
         {"tabs", "", '\t', {text_field(""), number_field(0)}},
         {"digits", "", '7', {number_field(0, 6), text_field(std::string(longest, '7')), number_field(0, 6)}},
         {"zeros", "", '0', {number_field(0), number_field(0)}},
-        {"a quote, then letters", "\"", 'A', {text_field(std::string(longest - 1, 'A')), text_field(std::string(longest, 'A'))}},
+        {"a quote, then letters",
+         "\"",
+         'A',
+         {text_field(std::string(longest - 1, 'A')), text_field(std::string(longest, 'A'))}},
         {"a quoted name, then letters", "\"NAME\"", 'A', {text_field("NAME"), number_field(0)}},
         {"a name, then blanks", "NAME", ' ', {text_field("NAME"), text_field("")}},
         {"a score, then blanks", " 57", ' ', {number_field(57), number_field(0)}},
@@ -247,7 +252,14 @@ TEST(FieldReaders, AtEndOfFile)
 {
     Session session;
     const std::pair<std::string, bool> at_once[] = {
-        {"", true}, {"\x1a", true}, {"\x1a" "abc", true}, {"a", false}, {"\r\n", false}, {" ", false},
+        {"", true},
+        {"\x1a", true},
+        {"\x1a"
+         "abc",
+         true},
+        {"a", false},
+        {"\r\n", false},
+        {" ", false},
     };
     for (const auto& [bytes, expected] : at_once) {
         write_file(session.program_folder() / "E.DAT", bytes);

@@ -249,9 +249,14 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
     const struct {
         mode_t mode;
         bool needs_root;  // only root writes through the mode bits
-    } cases[] = {{0640, false}, {0600, false}, {0604, false}, {0444, true}, {0400, true},
+    } cases[] = {{0640, false},
+                 {0600, false},
+                 {0604, false},
+                 {0444, true},
+                 {0400, true},
                  // The owner kept, the set-user-ID and set-group-ID bits are kept too.
-                 {04644, true}, {02664, true}};
+                 {04644, true},
+                 {02664, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode));
         if (c.needs_root && !root) {
@@ -438,7 +443,7 @@ TEST_F(Files, AFailedWriteDiscardsTheRewriteAtTheClose)
     platform::print_to_file(1, "new", false, true);
     {
         // The disk is full from here on.
-        rlimit before {};
+        rlimit before{};
         getrlimit(RLIMIT_FSIZE, &before);
         rlimit full = before;
         full.rlim_cur = 5;

@@ -1,6 +1,6 @@
 // Line input's editing rules, typed into a game waiting at its prompt.
-#include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
+#include "tests/runtime/runtime_fixture.h"
 
 #include <memory>
 
@@ -82,7 +82,10 @@ TEST(InputLine, EditingRules)
         {"an open quote", keys_of("\"a,b"), "a,b", "\"a,b"},
         {"a quote elsewhere is a character", keys_of("a\"b,c\""), "a\"bc\"", "a\"bc\""},
         {"code 7 is printed, not added", keys_of("a\ab"), "ab", "ab"},
-        {"ignored codes", keys_of("a\n\v\f\x1c\x1d\x1e\x1f" "b"), "ab", "ab"},
+        {"ignored codes",
+         keys_of("a\n\v\f\x1c\x1d\x1e\x1f"
+                 "b"),
+         "ab", "ab"},
         {"two-byte keys are ignored", {"a", Text{'\0', 72}, Text{'\0', 75}, "b"}, "ab", "ab"},
         {"other codes are characters", keys_of("a\x1b\x01\x8e"), "a\x1b\x01\x8e", "a\x1b\x01\x8e"},
     };

@@ -1,6 +1,6 @@
 // The two keyboard queues at their limits, the Pause key, and the retrace port.
-#include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
+#include "tests/runtime/runtime_fixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -102,8 +102,8 @@ TEST(KeyQueue, OneAndTwoByteEntriesAndKeysWithoutAnEntry)
     session.tap(Key::right);
     session.tap(Key::down);
 
-    const Text expected[] = {"p", "P", "\x1b", "\r", Text{'\0', 72}, Text{'\0', 75}, Text{'\0', 77},
-                             Text{'\0', 80}, ""};
+    const Text expected[] = {"p", "P", "\x1b", "\r", Text{'\0', 72}, Text{'\0', 75}, Text{'\0', 77}, Text{'\0', 80},
+                             ""};
     for (const Text& entry : expected) {
         EXPECT_EQ(hex(platform::read_key()), hex(entry));
     }
@@ -119,7 +119,7 @@ TEST(PauseKey, TheNextKeyEndsThePauseAndIsDroppedFromBothQueues)
     Session session;
     platform::runtime::pause_key();
     EXPECT_TRUE(platform::event_flag.load());
-    session.press(Key::a);  // ends the pause, queued nowhere
+    session.press(Key::a);    // ends the pause, queued nowhere
     session.release(Key::a);  // the release still reaches the port
     session.tap(Key::b);
     EXPECT_EQ(read_scan_code(), 30 + 128);
@@ -185,12 +185,18 @@ TEST(RetracePort, TheSignalStaysUpForTheVerticalBlank)
         std::int64_t at_ms;
         int status;
     } reads[] = {
-        {0, 0, 0},   {17, 17, 8},  // raised: remembered and up
-        {0, 17, 8},  {1, 18, 8},   // the memory is gone, the signal is still up
-        {1, 19, 0},  {0, 19, 0},   // down
-        {15, 34, 8}, {1, 35, 8}, {1, 36, 0},
+        {0, 0, 0},
+        {17, 17, 8},  // raised: remembered and up
+        {0, 17, 8},
+        {1, 18, 8},  // the memory is gone, the signal is still up
+        {1, 19, 0},
+        {0, 19, 0},  // down
+        {15, 34, 8},
+        {1, 35, 8},
+        {1, 36, 0},
         // A sleep that passes the retrace at 50 ms: remembered, but down by 52 ms.
-        {16, 52, 8}, {0, 52, 0},
+        {16, 52, 8},
+        {0, 52, 0},
     };
     for (const auto& read : reads) {
         sleep_ms(read.sleep_ms);

@@ -51,8 +51,8 @@ TEST(Ports, AWaitWaitsOnEveryPortThatReadPortServes)
 // run instead of holding the test for ever.
 TEST(Ports, PortsThatCannotBeReadEndAWaitAtOnce)
 {
-    static constexpr int ports[] = {platform::PORT_PALETTE_READ_INDEX, platform::PORT_PALETTE_WRITE_INDEX,
-                                    0x3DB, 0x61};
+    static constexpr int ports[] = {platform::PORT_PALETTE_READ_INDEX, platform::PORT_PALETTE_WRITE_INDEX, 0x3DB,
+                                    0x61};
     Session session;
     for (const int port : ports) {
         EXPECT_EQ(platform::read_port(port), 0) << std::hex << port;

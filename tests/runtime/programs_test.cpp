@@ -1,6 +1,6 @@
 // Texts, the command line, the program's folder and the start of programs.
-#include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
+#include "tests/runtime/runtime_fixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The headless driver itself: the turns it takes with the game thread, its
 // time-out, its end, and its readings of the screen.
-#include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/routines.h"
+#include "tests/runtime/runtime_fixture.h"
 
 #include <unistd.h>
 

@@ -79,8 +79,7 @@ TEST_F(GraphicsTest, CircleCentreRoundsHalvesAwayFromZero)
         double x, y;
         int cx, cy;
     } centres[] = {
-        {-0.5, 50, -1, 50},   {10.5, -0.5, 11, -1},    {-1.5, 20.5, -2, 21},
-        {-2.5, -2.5, -3, -3}, {318.5, -1.5, 319, -2},
+        {-0.5, 50, -1, 50}, {10.5, -0.5, 11, -1}, {-1.5, 20.5, -2, 21}, {-2.5, -2.5, -3, -3}, {318.5, -1.5, 319, -2},
     };
     for (const auto& c : centres) {
         platform::clear_screen();
@@ -112,6 +111,7 @@ TEST_F(GraphicsTest, CircleLeavesTheGraphicsCursorAtItsCentreUnrounded)
 
 TEST_F(GraphicsTest, LinesStepAlongTheLongerAxis)
 {
+    // clang-format off
     const struct {
         float x1, y1, x2, y2;
         Points expected;
@@ -144,6 +144,7 @@ TEST_F(GraphicsTest, LinesStepAlongTheLongerAxis)
         {0, 0, 14, 11, {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 5},
                         {8, 6}, {9, 7}, {10, 8}, {11, 9}, {12, 9}, {13, 10}, {14, 11}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         platform::clear_screen();
         platform::draw_line(c.x1, c.y1, c.x2, c.y2, 9);
@@ -181,8 +182,7 @@ TEST_F(GraphicsTest, LinesFarOffTheScreenDrawTheirPartOnTheScreen)
         {100, 100, 200, std::nanf(""), std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2
-                                        << ")");
+        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")");
         Points expected;
         if (c.on_screen) {
             const auto [x1, y1, x2, y2] = *c.on_screen;
@@ -292,7 +292,8 @@ TEST_F(GraphicsTest, BoxOutlineAndFilledBox)
     platform::draw_line(10, 10, 14, 13, 8, platform::LineKind::box);
     for (int y = 0; y <= 30; ++y) {
         for (int x = 0; x <= 30; ++x) {
-            const bool on_edge = x >= 10 && x <= 14 && y >= 10 && y <= 13 && (x == 10 || x == 14 || y == 10 || y == 13);
+            const bool on_edge =
+                x >= 10 && x <= 14 && y >= 10 && y <= 13 && (x == 10 || x == 14 || y == 10 || y == 13);
             EXPECT_EQ(pixel(x, y), on_edge ? 8 : 3) << "(" << x << ", " << y << ")";
         }
     }
@@ -395,8 +396,8 @@ TEST_F(GraphicsTest, FloodFillPaintsNothingFromTheBorderOrOffTheScreen)
 {
     platform::draw_line(0, 0, 319, 199, 8, platform::LineKind::box);
     const auto before = all_pixels();
-    platform::flood_fill(0, 0, 5, 8);     // on the border
-    platform::flood_fill(-1, 50, 5, 0);   // off the screen
+    platform::flood_fill(0, 0, 5, 8);    // on the border
+    platform::flood_fill(-1, 50, 5, 0);  // off the screen
     platform::flood_fill(320, 50, 5, 0);
     platform::flood_fill(50, 199.5f, 5, 0);  // rounds to 200, ties to even
     EXPECT_EQ(all_pixels(), before);
@@ -433,9 +434,9 @@ TEST_F(GraphicsTest, CaptureWritesTheImageBufferLayout)
     // The corners round ties to even (2.5 gives 2) and are ordered: (2, 2)-(5, 3).
     platform::capture_image(5, 3, 2.5f, 2.5f, buffer);
     const std::array<std::uint8_t, 16> expected = {
-        32, 0, 2, 0,  // 4 wide (32 bits), 2 high
-        pixel(2, 2), pixel(3, 2), pixel(4, 2), pixel(5, 2), pixel(2, 3), pixel(3, 3), pixel(4, 3), pixel(5, 3),
-        0xAB, 0xAB, 0xAB, 0xAB};  // the bytes beyond keep their values
+        32,          0,           2,           0,  // 4 wide (32 bits), 2 high
+        pixel(2, 2), pixel(3, 2), pixel(4, 2), pixel(5, 2), pixel(2, 3), pixel(3, 3),
+        pixel(4, 3), pixel(5, 3), 0xAB,        0xAB,        0xAB,        0xAB};  // the bytes beyond keep their values
     EXPECT_EQ(buffer, expected);
 }
 
@@ -454,12 +455,9 @@ TEST_F(GraphicsTest, CaptureFailuresWriteNothing)
         float x1, y1, x2, y2;
         std::size_t size;
     } cases[] = {
-        {"left of the screen", -1, 0, 5, 5, 100},
-        {"right of the screen", 315, 0, 320, 5, 100},
-        {"above the screen", 0, -1, 5, 5, 100},
-        {"below the screen", 0, 195, 5, 200, 100},
-        {"buffer one byte short", 0, 0, 2, 2, 9 + 3},
-        {"buffer without room for the header", 0, 0, 0, 0, 4},
+        {"left of the screen", -1, 0, 5, 5, 100},     {"right of the screen", 315, 0, 320, 5, 100},
+        {"above the screen", 0, -1, 5, 5, 100},       {"below the screen", 0, 195, 5, 200, 100},
+        {"buffer one byte short", 0, 0, 2, 2, 9 + 3}, {"buffer without room for the header", 0, 0, 0, 0, 4},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> buffer(c.size, 0xAB);
@@ -543,7 +541,10 @@ const struct {
     {"flood_fill", [] { platform::flood_fill(5, 5, 9, 1); }},
     {"draw_circle", [] { platform::draw_circle(50, 50, 10, 9); }},
     {"set_pixel", [] { platform::set_pixel(5, 5, 9); }},
-    {"put_image", [] { platform::put_image(5, 5, std::vector<std::uint8_t>{8, 0, 1, 0, 9}); }},
+    {"put_image",
+     [] {
+         platform::put_image(5, 5, std::vector<std::uint8_t>{8, 0, 1, 0, 9});
+     }},
 };
 
 TEST_F(GraphicsTest, DrawingDoesNothingWhileAnErrorIsPending)

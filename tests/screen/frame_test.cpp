@@ -149,8 +149,7 @@ const CursorCase cursor_cases[] = {
 // True when the frame's cell (row, column) shows `colour` on its two bottom frame
 // rows, over its whole width, and, when `above` is given, `above` on the frame
 // row over them.
-bool underlined(const Frame& frame, int row, int column, Rgba colour,
-                std::optional<Rgba> above = std::nullopt)
+bool underlined(const Frame& frame, int row, int column, Rgba colour, std::optional<Rgba> above = std::nullopt)
 {
     const int left = 16 * (column - 1);
     const int top = 16 * (row - 1);

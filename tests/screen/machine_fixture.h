@@ -46,10 +46,7 @@ inline Points pixels_of_colour(std::uint8_t colour)
 
 class MachineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        platform::driver::reset_machine();
-    }
+    void SetUp() override { platform::driver::reset_machine(); }
     void TearDown() override
     {
         EXPECT_EQ(take_error(), 0) << "an error was left pending";

@@ -18,8 +18,8 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbour)
         float value;
         std::int32_t expected;
     } cases[] = {
-        {2.5f, 2},   {3.5f, 4},   {-0.5f, 0},     {-1.5f, -2}, {0.5f, 0},      {1.5f, 2},
-        {-2.5f, -2}, {2.4f, 2},   {2.6f, 3},      {-2.6f, -3}, {0.49999997f, 0}, {8388607.5f, 8388608},
+        {2.5f, 2},   {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {0.5f, 0},        {1.5f, 2},
+        {-2.5f, -2}, {2.4f, 2}, {2.6f, 3},  {-2.6f, -3}, {0.49999997f, 0}, {8388607.5f, 8388608},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::round_half_even(c.value), c.expected) << "value " << c.value;
@@ -32,12 +32,7 @@ TEST(RoundHalfEven, ExtendedFormIsSixtyFourBitsWide)
         long double value;
         std::int64_t expected;
     } cases[] = {
-        {2.5L, 2},
-        {3.5L, 4},
-        {-0.5L, 0},
-        {-1.5L, -2},
-        {4294967296.5L, 4294967296},
-        {-4294967297.5L, -4294967298},
+        {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {4294967296.5L, 4294967296}, {-4294967297.5L, -4294967298},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::round_half_even(c.value), c.expected) << "value " << static_cast<double>(c.value);
@@ -85,12 +80,11 @@ TEST(ExtendedPrecision, RaisesALoweredPrecisionAndRoundsToNearestAgain)
         std::thread([&c] {
             fpu_control_t word = 0;
             _FPU_GETCW(word);
-            word = static_cast<fpu_control_t>((word & ~(precision_bits | rounding_bits)) | c.precision |
-                                              c.rounding);
+            word = static_cast<fpu_control_t>((word & ~(precision_bits | rounding_bits)) | c.precision | c.rounding);
             _FPU_SETCW(word);
             volatile long double one = 1.0L;
-            volatile long double tiny = 0x1p-62L;      // kept by a 64-bit significand only
-            volatile long double tinier = 0x1p-70L;    // lost when rounding to nearest
+            volatile long double tiny = 0x1p-62L;    // kept by a 64-bit significand only
+            volatile long double tinier = 0x1p-70L;  // lost when rounding to nearest
             if (c.precision != _FPU_EXTENDED) {
                 ASSERT_EQ(one + tiny, 1.0L) << c.what << ": the precision was not lowered";
             }

@@ -49,11 +49,11 @@ TEST_F(GraphicsTest, DefaultPaletteHasTheStandardColours)
         int entry;
         Rgb rgb;
     } cases[] = {
-        {0, {0, 0, 0}},      {1, {0, 0, 42}},     {2, {0, 42, 0}},     {3, {0, 42, 42}},  {4, {42, 0, 0}},
-        {5, {42, 0, 42}},    {6, {42, 21, 0}},    {7, {42, 42, 42}},   {8, {21, 21, 21}}, {9, {21, 21, 63}},
-        {12, {63, 21, 21}},  {14, {63, 63, 21}},  {15, {63, 63, 63}},  {16, {0, 0, 0}},   {31, {63, 63, 63}},
-        {32, {0, 0, 63}},    {56, {31, 31, 63}},  {80, {45, 45, 63}},  {104, {0, 0, 28}}, {176, {0, 0, 16}},
-        {182, {16, 0, 8}},   {224, {11, 11, 16}}, {248, {0, 0, 0}},    {255, {0, 0, 0}},
+        {0, {0, 0, 0}},     {1, {0, 0, 42}},     {2, {0, 42, 0}},    {3, {0, 42, 42}},  {4, {42, 0, 0}},
+        {5, {42, 0, 42}},   {6, {42, 21, 0}},    {7, {42, 42, 42}},  {8, {21, 21, 21}}, {9, {21, 21, 63}},
+        {12, {63, 21, 21}}, {14, {63, 63, 21}},  {15, {63, 63, 63}}, {16, {0, 0, 0}},   {31, {63, 63, 63}},
+        {32, {0, 0, 63}},   {56, {31, 31, 63}},  {80, {45, 45, 63}}, {104, {0, 0, 28}}, {176, {0, 0, 16}},
+        {182, {16, 0, 8}},  {224, {11, 11, 16}}, {248, {0, 0, 0}},   {255, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_entry(c.entry), c.rgb) << "entry " << c.entry;
@@ -123,7 +123,7 @@ TEST_F(GraphicsTest, IndexesMoveOnAfterBlueAndWrap)
 
 TEST_F(GraphicsTest, ReadAndWriteIndexesAreIndependent)
 {
-    write_port(platform::PORT_PALETTE_READ_INDEX, 4);   // red (42, 0, 0)
+    write_port(platform::PORT_PALETTE_READ_INDEX, 4);  // red (42, 0, 0)
     write_port(platform::PORT_PALETTE_WRITE_INDEX, 9);
     write_port(platform::PORT_PALETTE_DATA, 1);
     EXPECT_EQ(read_port(platform::PORT_PALETTE_DATA), 42);
@@ -169,8 +169,8 @@ TEST_F(GraphicsTest, SetPaletteBothForms)
     platform::set_palette(0, 0);
     EXPECT_EQ(stored(0), (Rgb{0, 0, 0}));
 
-    for (auto [entry, colour] : {std::pair<int, std::int64_t>{5, 64}, {5, 1 << 14}, {5, 1 << 22}, {5, -1},
-                                 {256, 0}, {-1, 0}}) {
+    for (auto [entry, colour] :
+         {std::pair<int, std::int64_t>{5, 64}, {5, 1 << 14}, {5, 1 << 22}, {5, -1}, {256, 0}, {-1, 0}}) {
         platform::set_palette(entry, colour);
         EXPECT_EQ(take_error(), 5) << "entry " << entry << ", colour " << colour;
     }

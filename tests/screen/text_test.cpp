@@ -94,7 +94,7 @@ TEST_F(MachineTest, SwitchToTheGraphicsScreenClearsAndResets)
     EXPECT_EQ(platform::view::screen_mode(), platform::MODE_GRAPHICS);
     EXPECT_EQ(all_pixels(), std::vector<std::uint8_t>(320 * 200, 0));
     EXPECT_EQ(platform::view::palette_intensity(4).red, 170);  // the default palette again
-    platform::print_text("A", false);  // text 15 on 0, at row 1, column 1
+    platform::print_text("A", false);                          // text 15 on 0, at row 1, column 1
     EXPECT_EQ(graphics_row(1, 1, 1), "A");
 }
 
@@ -309,7 +309,7 @@ TEST_F(MachineTest, ScrollPastRowTwentyFour)
     EXPECT_EQ(text_row(23, 38, 3), "END");
     EXPECT_EQ(text_row(24, 1, 40), std::string(40, ' '));
     EXPECT_EQ(cell_attribute(24, 1), 2 + 16);  // blanked in the current colours
-    EXPECT_EQ(text_row(25, 1, 6), "status");  // below the print window
+    EXPECT_EQ(text_row(25, 1, 6), "status");   // below the print window
     expect_cursor(24, 1, false, "after the scroll");
 
     // From row 25 a new line also ends on row 24, the window scrolling once more.
@@ -321,15 +321,15 @@ TEST_F(MachineTest, ScrollPastRowTwentyFour)
 
 TEST_F(GraphicsTest, ScrollOnTheGraphicsScreenMovesPixelRows)
 {
-    platform::draw_line(0, 8, 319, 15, 5, platform::LineKind::filled_box);    // text row 2
+    platform::draw_line(0, 8, 319, 15, 5, platform::LineKind::filled_box);     // text row 2
     platform::draw_line(0, 192, 319, 199, 6, platform::LineKind::filled_box);  // text row 25
     platform::set_text_color(15, 4);
     platform::locate_cursor(24, 1);
     platform::print_text("", true);
     for (int y = 0; y < 8; ++y) {
-        EXPECT_EQ(pixel(100, y), 5) << "y " << y;          // row 2 moved to row 1
-        EXPECT_EQ(pixel(100, 184 + y), 4) << "y " << y;    // row 24 in the background colour
-        EXPECT_EQ(pixel(100, 192 + y), 6) << "y " << y;    // row 25 stays
+        EXPECT_EQ(pixel(100, y), 5) << "y " << y;        // row 2 moved to row 1
+        EXPECT_EQ(pixel(100, 184 + y), 4) << "y " << y;  // row 24 in the background colour
+        EXPECT_EQ(pixel(100, 192 + y), 6) << "y " << y;  // row 25 stays
     }
     EXPECT_EQ(pixel(100, 8), 0);
 }

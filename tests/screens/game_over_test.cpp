@@ -153,8 +153,7 @@ TEST_F(GameOver, TheStoryChangesColourEveryPassAndGameOverFollowsIt)
         int pass;
         int game_over;
         int story;
-    } expected[] = {{1, 7, 0},    {2, 0, 1},   {3, 1, 2},  {4, 2, 3},
-                    {15, 13, 14}, {16, 14, 1}, {17, 1, 2}, {30, 14, 1}};
+    } expected[] = {{1, 7, 0}, {2, 0, 1}, {3, 1, 2}, {4, 2, 3}, {15, 13, 14}, {16, 14, 1}, {17, 1, 2}, {30, 14, 1}};
     session.start(game_over_from_play);
     session.run_until_key_wait();
     int pass = 1;

@@ -110,8 +110,7 @@ TEST_F(Menu, ShowsTheTitleTheChoicesAndTheCreditLine)
 TEST_F(Menu, OtherKeysAreUsedUpAndChangeNothing)
 {
     const std::vector<std::uint8_t> before = screen_pixels(session);
-    for (Key key :
-         {Key::a, Key::enter, Key::escape, Key::up, Key::left, Key::digit_4, Key::digit_0, Key::space}) {
+    for (Key key : {Key::a, Key::enter, Key::escape, Key::up, Key::left, Key::digit_4, Key::digit_0, Key::space}) {
         session.tap(key);
     }
     session.type("Q!");

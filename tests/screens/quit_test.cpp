@@ -61,8 +61,7 @@ TEST(QuitPath, TheDisclaimerWaitsForJAndTheCreditsForEnter)
         const char* label;
         bool shift;
         bool caps_lock;
-    } ways_to_type_j[] = {
-        {"j", false, false}, {"J with Shift", true, false}, {"J with Caps Lock", false, true}};
+    } ways_to_type_j[] = {{"j", false, false}, {"J with Shift", true, false}, {"J with Caps Lock", false, true}};
     for (const auto& way : ways_to_type_j) {
         SCOPED_TRACE(way.label);
         headless::Session session;

@@ -59,8 +59,8 @@ inline std::vector<Entry> numbered_entries(const std::vector<int>& scores)
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < scores.size(); ++i) {
         const int score = scores[i];
-        entries.push_back({"NAME" + std::to_string(i + 1),
-                           score < 0 ? std::to_string(score) : " " + std::to_string(score)});
+        entries.push_back(
+            {"NAME" + std::to_string(i + 1), score < 0 ? std::to_string(score) : " " + std::to_string(score)});
     }
     return entries;
 }
@@ -170,7 +170,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit before_ {};
+    rlimit before_{};
     void (*signal_before_)(int) = SIG_DFL;
 };
 

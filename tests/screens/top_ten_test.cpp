@@ -122,8 +122,8 @@ TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
             session.type("UUSI");
             session.tap(Key::enter);
             session.run_until_key_wait();
-            entries[static_cast<std::size_t>(c.rank - 1)] = {
-                "UUSI", std::string(c.score < 0 ? "" : " ") + std::to_string(static_cast<int>(c.score))};
+            entries[static_cast<std::size_t>(c.rank - 1)] = {"UUSI", std::string(c.score < 0 ? "" : " ") +
+                                                                         std::to_string(static_cast<int>(c.score))};
             EXPECT_EQ(read_file(path), table_bytes(entries));
             expect_table_screen(session, entries);
         }
@@ -181,20 +181,18 @@ TEST(TopTenTable, VumoInAnyCaseBecomesJarpButNotWithABlankBesideIt)
 TEST_F(TopTen, TheRewriteWritesTheNamesAsTypedAndTheScoresAsTheirTexts)
 {
     // Entry 3 has an empty name; entry 4 a negative score.
-    const std::string table =
-        "ALPHA\r\n 900 \r\n"
-        "BETA\r\n 57 \r\n"
-        "\r\n 0 \r\n"
-        "DELTA\r\n-3 \r\n"
-        "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
+    const std::string table = "ALPHA\r\n 900 \r\n"
+                              "BETA\r\n 57 \r\n"
+                              "\r\n 0 \r\n"
+                              "DELTA\r\n-3 \r\n"
+                              "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
     start_table(500, table);
     enter_name("  Anna K  ");
-    const std::string rewritten =
-        "ALPHA\r\n 900 \r\n"
-        "  Anna K  \r\n 500 \r\n"
-        "\r\n 0 \r\n"
-        "DELTA\r\n-3 \r\n"
-        "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
+    const std::string rewritten = "ALPHA\r\n 900 \r\n"
+                                  "  Anna K  \r\n 500 \r\n"
+                                  "\r\n 0 \r\n"
+                                  "DELTA\r\n-3 \r\n"
+                                  "E5\r\n 5 \r\nE6\r\n 4 \r\nE7\r\n 3 \r\nE8\r\n 2 \r\nE9\r\n 1 \r\nE10\r\n 1 \r\n";
     EXPECT_EQ(read_file(table_path()), rewritten);
     // The blanks around the name are gone once it has been read back.
     EXPECT_EQ(trimmed_row(session, 8), "Anna K                        500");
@@ -461,8 +459,8 @@ TEST(TopTenTable, AFullDiskDuringTheRewriteLeavesTheOldTable)
 {
     const struct {
         const char* label;
-        rlim_t room;   // bytes that the disk takes of the new table
-        int failed;    // writes that fail for want of room
+        rlim_t room;  // bytes that the disk takes of the new table
+        int failed;   // writes that fail for want of room
     } cases[] = {
         {"full from the start", 0, 20},
         {"room for the first entry alone", 13, 18},  // "UUSI" CR LF, " 100 " CR LF
@@ -527,8 +525,8 @@ struct PlayerCase {
     Folder folder;
     Owner table_owner;
     mode_t table_mode;
-    bool rewritten;       // the rewrite goes through
-    Owner owner_after;    // the owner as far as the player may keep it
+    bool rewritten;     // the rewrite goes through
+    Owner owner_after;  // the owner as far as the player may keep it
     mode_t mode_after;
 };
 const PlayerCase player_cases[] = {
@@ -657,7 +655,7 @@ TEST(TopTenTable, NamesTheFileCannotHoldAsTypedReadBackWithoutSplittingTheTable)
     const struct {
         const char* label;
         std::string typed;
-        std::string line;  // the name's line in the file, without CR LF
+        std::string line;   // the name's line in the file, without CR LF
         std::string shown;  // the name as read back
     } cases[] = {
         {"a comma, typed inside quotes", "\"A,B\"", "\"A,B\"", "A,B"},

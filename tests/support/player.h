@@ -41,9 +41,9 @@ inline std::string why_no_player()
 
 // The player's user and groups, as the system names them.
 struct Player {
-    uid_t user = 0;          // nobody
-    gid_t group = 0;         // nogroup
-    gid_t games_group = 0;   // games, which the player is in besides
+    uid_t user = 0;         // nobody
+    gid_t group = 0;        // nogroup
+    gid_t games_group = 0;  // games, which the player is in besides
 };
 
 inline Player find_player()

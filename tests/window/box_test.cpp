@@ -18,8 +18,7 @@ const Box critical_box{"Critical Error", {"Division by zero"}, false};
 
 TEST(Box, SplitsItsTextAtEveryKindOfLineBreak)
 {
-    EXPECT_EQ(split_lines("Line:5\r\nOverflow\r\nContinue?"),
-              (std::vector<Text>{"Line:5", "Overflow", "Continue?"}));
+    EXPECT_EQ(split_lines("Line:5\r\nOverflow\r\nContinue?"), (std::vector<Text>{"Line:5", "Overflow", "Continue?"}));
     EXPECT_EQ(split_lines("a\nb\rc"), (std::vector<Text>{"a", "b", "c"}));
     EXPECT_EQ(split_lines("one"), (std::vector<Text>{"one"}));
     EXPECT_EQ(split_lines("a\n\nb"), (std::vector<Text>{"a", "", "b"}));
@@ -62,7 +61,8 @@ TEST(Box, DrawsItsCaptionAndTextInTheMachinesFont)
                 const int x = layout.text_x + static_cast<int>(i) * glyph_width + bit;
                 const int y = layout.text_y + glyph_height + row;
                 const bool set = (glyph[row] & (0x80 >> bit)) != 0;
-                ASSERT_EQ(at(x, y), set ? BOX_TEXT : BOX_FACE) << "character " << i << " row " << row << " bit " << bit;
+                ASSERT_EQ(at(x, y), set ? BOX_TEXT : BOX_FACE)
+                    << "character " << i << " row " << row << " bit " << bit;
             }
         }
     }
@@ -85,11 +85,12 @@ TEST(Box, TakesItsAnswersFromKeysAndButtons)
         Button expected;
     };
     const Case cases[] = {
-        {&report_box, "y", Button::yes},    {&report_box, "Y", Button::yes},  {&report_box, "\r", Button::yes},
-        {&report_box, "n", Button::no},     {&report_box, "N", Button::no},   {&report_box, "\x1b", Button::no},
-        {&report_box, "a", Button::none},   {&report_box, Text{'\0', 72}, Button::none},
-        {&report_box, "", Button::none},    {&critical_box, "\r", Button::ok}, {&critical_box, "\x1b", Button::ok},
-        {&critical_box, "y", Button::none},
+        {&report_box, "y", Button::yes},     {&report_box, "Y", Button::yes},
+        {&report_box, "\r", Button::yes},    {&report_box, "n", Button::no},
+        {&report_box, "N", Button::no},      {&report_box, "\x1b", Button::no},
+        {&report_box, "a", Button::none},    {&report_box, Text{'\0', 72}, Button::none},
+        {&report_box, "", Button::none},     {&critical_box, "\r", Button::ok},
+        {&critical_box, "\x1b", Button::ok}, {&critical_box, "y", Button::none},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(button_of_key(*c.box, c.entry), c.expected) << c.box->caption << " key " << int(c.entry[0]);
@@ -97,7 +98,8 @@ TEST(Box, TakesItsAnswersFromKeysAndButtons)
     const BoxLayout layout = layout_box(report_box);
     EXPECT_EQ(button_at(report_box, layout.buttons[0].x, layout.buttons[0].y), Button::yes);
     EXPECT_EQ(button_at(report_box, layout.buttons[1].x + 5, layout.buttons[1].y + 5), Button::no);
-    EXPECT_EQ(button_at(report_box, layout.buttons[1].x + layout.buttons[1].width, layout.buttons[1].y), Button::none);
+    EXPECT_EQ(button_at(report_box, layout.buttons[1].x + layout.buttons[1].width, layout.buttons[1].y),
+              Button::none);
     EXPECT_EQ(button_at(report_box, 0, 0), Button::none);
     const BoxLayout critical = layout_box(critical_box);
     EXPECT_EQ(button_at(critical_box, critical.buttons[0].x + 1, critical.buttons[0].y + 1), Button::ok);
@@ -169,12 +171,9 @@ TEST(Presentation, ScalesByWholeMultiplesAndCentres)
         Placement expected;
     };
     const Case cases[] = {
-        {640, 400, {0, 0, 640, 400, 1}},
-        {1280, 800, {0, 0, 1280, 800, 2}},
-        {1000, 700, {180, 150, 640, 400, 1}},
-        {1300, 820, {10, 10, 1280, 800, 2}},
-        {2000, 900, {360, 50, 1280, 800, 2}},
-        {1920, 1200, {0, 0, 1920, 1200, 3}},
+        {640, 400, {0, 0, 640, 400, 1}},      {1280, 800, {0, 0, 1280, 800, 2}},
+        {1000, 700, {180, 150, 640, 400, 1}}, {1300, 820, {10, 10, 1280, 800, 2}},
+        {2000, 900, {360, 50, 1280, 800, 2}}, {1920, 1200, {0, 0, 1920, 1200, 3}},
         {600, 380, {-20, -10, 640, 400, 1}},  // smaller than the picture: its middle shows
     };
     for (const auto& c : cases) {

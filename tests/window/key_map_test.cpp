@@ -121,9 +121,9 @@ TEST(KeyMap, KeysTheOldKeyboardLackedHaveNoCode)
 TEST(KeyMap, FindsTheKeyThatTypesACharacter)
 {
     const std::pair<char32_t, int> cases[] = {
-        {U'a', 30}, {U'A', 30}, {U'z', 44}, {U'1', 2}, {U'!', 2}, {U'=', 13}, {U'+', 13}, {U'[', 26},
+        {U'a', 30},  {U'A', 30}, {U'z', 44},  {U'1', 2},  {U'!', 2},  {U'=', 13}, {U'+', 13}, {U'[', 26},
         {U'\'', 40}, {U'"', 40}, {U'\\', 43}, {U'|', 43}, {U'/', 53}, {U' ', 57}, {U'ä', 30}, {U'Ö', 24},
-        {U'å', 30}, {U'ñ', 49}, {U'é', 18}, {U'ß', 31}, {U'€', 0}, {U'£', 0}, {0, 0},
+        {U'å', 30},  {U'ñ', 49}, {U'é', 18},  {U'ß', 31}, {U'€', 0},  {U'£', 0},  {0, 0},
     };
     for (const auto& [character, make_code] : cases) {
         EXPECT_EQ(make_code_of_character(character), make_code) << "U+" << std::hex << int(character);

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/machine_view.h"
 #include "platform/keyboard_layout.h"
+#include "platform/machine_view.h"
 #include "platform/platform.h"
 #include "platform/window/box.h"
 #include "platform/window/key_map.h"
@@ -94,8 +94,8 @@ public:
         if (pipe(fds) != 0) {
             return;
         }
-        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
-                                              "1920x1200x24", "-nolisten", "tcp", "+extension", "GLX"};
+        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", "3",   "-screen",    "0",
+                                              "1920x1200x24",  "-nolisten",  "tcp", "+extension", "GLX"};
         pid_ = spawn(arguments, "", fds[1]);
         close(fds[1]);
         std::string number;
@@ -244,7 +244,8 @@ public:
     bool take(const std::string& window, int width = 640, int height = 400)
     {
         width_ = width;
-        const auto path = std::filesystem::temp_directory_path() / ("vorpex_shot_" + std::to_string(getpid()) + ".rgb");
+        const auto path =
+            std::filesystem::temp_directory_path() / ("vorpex_shot_" + std::to_string(getpid()) + ".rgb");
         if (!run("import -window " + window + " -depth 8 rgb:" + path.string() + " 2>/dev/null")) {
             return false;
         }
@@ -254,7 +255,8 @@ public:
     }
     Rgb at(int x, int y) const
     {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
         return {static_cast<unsigned char>(bytes_[i]), static_cast<unsigned char>(bytes_[i + 1]),
                 static_cast<unsigned char>(bytes_[i + 2])};
     }
@@ -266,7 +268,8 @@ private:
 
 Rgb rgb_of(std::uint32_t pixel)
 {
-    return {static_cast<int>(pixel & 0xFF), static_cast<int>(pixel >> 8 & 0xFF), static_cast<int>(pixel >> 16 & 0xFF)};
+    return {static_cast<int>(pixel & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+            static_cast<int>(pixel >> 16 & 0xFF)};
 }
 
 // Takes pictures until one has no pixel that differs from `expected` (the frame
@@ -341,11 +344,10 @@ struct PaletteEntry {
     Rgb colour;
 };
 constexpr PaletteEntry known_entries[] = {
-    {0, {0, 0, 0}},        {1, {0, 0, 170}},      {2, {0, 170, 0}},     {4, {170, 0, 0}},
-    {6, {170, 85, 0}},     {7, {170, 170, 170}},  {8, {85, 85, 85}},    {14, {255, 255, 85}},
-    {15, {255, 255, 255}}, {16, {0, 0, 0}},       {31, {255, 255, 255}}, {32, {0, 0, 255}},
-    {182, {65, 0, 32}},    {200, {255, 0, 130}},  {201, {40, 81, 121}}, {248, {0, 0, 0}},
-    {255, {0, 0, 0}},
+    {0, {0, 0, 0}},        {1, {0, 0, 170}},  {2, {0, 170, 0}},     {4, {170, 0, 0}},      {6, {170, 85, 0}},
+    {7, {170, 170, 170}},  {8, {85, 85, 85}}, {14, {255, 255, 85}}, {15, {255, 255, 255}}, {16, {0, 0, 0}},
+    {31, {255, 255, 255}}, {32, {0, 0, 255}}, {182, {65, 0, 32}},   {200, {255, 0, 130}},  {201, {40, 81, 121}},
+    {248, {0, 0, 0}},      {255, {0, 0, 0}},
 };
 
 TEST_F(RealWindow, ShowsThe320x200ScreenAsTwoByTwoPixelsThroughThePalette)
@@ -397,9 +399,9 @@ TEST_F(RealWindow, ALargerWindowScalesThePictureByWholeMultiplesAndCentresIt)
 TEST_F(RealWindow, ShowsTheTextScreenAsCellsOfDoubledGlyphsInTheirColours)
 {
     static constexpr Rgb text_colours[16] = {
-        {0, 0, 0},     {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
-        {170, 85, 0},  {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-        {255, 85, 85}, {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+        {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+        {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+        {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
     };
     Probe probe("text");
     ASSERT_TRUE(probe.wait_for("drawn"));
@@ -477,11 +479,11 @@ TEST_F(RealWindow, TypedKeysArriveAsMakeAndBreakCodesAndKeyEntries)
 {
     Probe probe("keys");
     const Echo echo = type_and_echo(probe, "Up Left Right Down a shift+a p shift+p Return Escape", "129");
-    EXPECT_EQ(echo.keys, (std::vector<std::string>{"0 72", "0 75", "0 77", "0 80", "97", "65", "112", "80", "13",
-                                                   "27"}));
+    EXPECT_EQ(echo.keys,
+              (std::vector<std::string>{"0 72", "0 75", "0 77", "0 80", "97", "65", "112", "80", "13", "27"}));
     // xdotool lets a modifier go before the key it modified.
-    EXPECT_EQ(echo.ports, (std::vector<int>{72, 200, 75, 203, 77, 205, 80, 208, 30, 158, 42, 30, 170, 158, 25, 153,
-                                            42, 25, 170, 153, 28, 156, 1, 129}));
+    EXPECT_EQ(echo.ports, (std::vector<int>{72,  200, 75, 203, 77, 205, 80,  208, 30, 158, 42, 30,
+                                            170, 158, 25, 153, 42, 25,  170, 153, 28, 156, 1,  129}));
 }
 
 TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
@@ -490,8 +492,8 @@ TEST_F(RealWindow, ShiftCtrlAltAndTheLocksGiveCodesButNoEntries)
     // Caps Lock twice, so that the server's lock is off again at the end.
     const Echo echo = type_and_echo(probe, "Caps_Lock b Caps_Lock Num_Lock Num_Lock ctrl+c alt+x Scroll_Lock", "198");
     EXPECT_EQ(echo.keys, (std::vector<std::string>{"66", "3", "0 45"}));
-    EXPECT_EQ(echo.ports, (std::vector<int>{58, 186, 48, 176, 58, 186, 69, 197, 69, 197, 29, 46, 157, 174, 56, 45, 184,
-                                            173, 70, 198}));
+    EXPECT_EQ(echo.ports, (std::vector<int>{58, 186, 48,  176, 58, 186, 69,  197, 69, 197,
+                                            29, 46,  157, 174, 56, 45,  184, 173, 70, 198}));
 }
 
 // The keys of a US keyboard that type or have a code of their own (the main
@@ -612,8 +614,9 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWithExitCode0)
     const auto asked = Clock::now();
     ASSERT_TRUE(close_window(probe));
     EXPECT_EQ(probe.exit_code(), 0);
-    std::printf("the program ended %lld ms after the window was asked to close\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+    std::printf(
+        "the program ended %lld ms after the window was asked to close\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
 }
 
 // The game itself, with a SCORES.DAT that is a pipe which another program holds
@@ -657,8 +660,9 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheGameHeldInAReadOfAPipe)
     const auto asked = Clock::now();
     ASSERT_TRUE(close_window(probe));
     EXPECT_EQ(probe.exit_code(), 0);
-    std::printf("the game ended %lld ms after the window was asked to close\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+    std::printf(
+        "the game ended %lld ms after the window was asked to close\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
     close(writer);
     std::filesystem::remove_all(folder);
 }
@@ -739,7 +743,9 @@ INSTANTIATE_TEST_SUITE_P(KeysAndMouse, ErrorReportAnswer,
                                            Answer{"Escape", "key Escape", false},
                                            Answer{"ClickYes", "click Yes", true},
                                            Answer{"ClickNo", "click No", false}),
-                         [](const ::testing::TestParamInfo<Answer>& answer) { return std::string(answer.param.name); });
+                         [](const ::testing::TestParamInfo<Answer>& answer) {
+                             return std::string(answer.param.name);
+                         });
 
 // The critical box over the black 320x200 screen, until OK; then the program
 // has ended with exit code 0, without going on after the fault.
