@@ -10,11 +10,7 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 
 echo "== layout of the sources"
-if [ "${VORPEX_SKIP_FORMAT_CHECK:-}" = 1 ]; then
-  echo "skipped (VORPEX_SKIP_FORMAT_CHECK=1)"
-else
-  scripts/check-format.sh
-fi
+scripts/check-format.sh
 
 echo "== plain build"
 # The tests and benchmarks are asked for by name: ./run.sh leaves them out of
