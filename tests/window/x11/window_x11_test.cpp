@@ -605,18 +605,25 @@ TEST_F(RealWindow, CtrlBreakEndsTheProgram)
     }
 }
 
+// Closes the window as its close button does: the program ends with exit code 0.
+// How long it took is said, not judged.
+void expect_end_at_close(Probe& probe, const char* what)
+{
+    const auto asked = Clock::now();
+    ASSERT_TRUE(close_window(probe));
+    EXPECT_EQ(probe.exit_code(), 0);
+    std::printf(
+        "%s ended %lld ms after the window was asked to close\n", what,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+}
+
 TEST_F(RealWindow, ClosingTheWindowEndsTheProgramWithExitCode0)
 {
     Probe probe("wait");
     ASSERT_TRUE(probe.wait_for("waiting"));
     // The blank text screen that the machine is switched on with.
     expect_picture(probe, [](int, int) { return Rgb{0, 0, 0}; });
-    const auto asked = Clock::now();
-    ASSERT_TRUE(close_window(probe));
-    EXPECT_EQ(probe.exit_code(), 0);
-    std::printf(
-        "the program ended %lld ms after the window was asked to close\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+    expect_end_at_close(probe, "the program");
 }
 
 // The game itself, with a SCORES.DAT that is a pipe which another program holds
@@ -657,12 +664,7 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheGameHeldInAReadOfAPipe)
         }
     }
     ASSERT_GE(writer, 0) << "the game never opened its table";
-    const auto asked = Clock::now();
-    ASSERT_TRUE(close_window(probe));
-    EXPECT_EQ(probe.exit_code(), 0);
-    std::printf(
-        "the game ended %lld ms after the window was asked to close\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+    expect_end_at_close(probe, "the game");
     close(writer);
     std::filesystem::remove_all(folder);
 }
