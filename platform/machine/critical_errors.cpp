@@ -108,14 +108,12 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* con
     }
 }
 
-std::string reporting_thread_memory;
-
 void report_faults()
 {
     // The box's texts are made on this thread, while the game thread may be
     // stopped inside the allocator with its memory locked: an allocation now
     // gives this thread memory of its own to take them from then.
-    std::string(64, ' ').swap(reporting_thread_memory);
+    thread_local const std::string first_allocation(64, ' ');
     unsigned char number = 0;
     ssize_t count = 0;
     do {
