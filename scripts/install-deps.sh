@@ -7,10 +7,12 @@
 set -euo pipefail
 
 # The build generates the fonts and the palette out of seabios's VGA BIOS image;
-# Mesa's drivers draw the window when there is no other OpenGL.
+# Mesa's drivers draw the window when there is no other OpenGL; the ACL library
+# hands a rewritten file's ACL on.
 game=(
   cmake g++ make pkg-config
   freeglut3-dev libglew-dev libopenal-dev libx11-dev libgl1-mesa-dri
+  libacl1-dev
   seabios
 )
 # util-linux brings prlimit and setpriv, which the tests run programs under.

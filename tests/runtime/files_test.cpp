@@ -1,6 +1,8 @@
 // The error numbers of the file operations, old-style names, and the deletion
 // and folder operations.
 #include "tests/runtime/runtime_fixture.h"
+#include "tests/runtime/writers.h"
+#include "tests/support/file_system.h"
 #include "tests/support/player.h"
 
 #include <fcntl.h>
@@ -16,119 +18,16 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace {
 
 using namespace runtime_test;
+using test_support::FileSizeLimit;
+using test_support::folder_names;
+using test_support::set_immutable_flag;
 using platform::FileMode;
-
-// Write protection that holds for root as well: the file system's immutable
-// flag. False where the file system or the process cannot set it.
-bool set_immutable(const std::filesystem::path& path, bool immutable)
-{
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return false;
-    }
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return done;
-}
-
-// The names in a folder, sorted: what a rewrite leaves beside its file.
-std::vector<std::string> folder_names(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Writes each text as a line of file 1 opened for output, and closes it.
-void rewrite(const Text& name, const std::vector<Text>& lines)
-{
-    platform::open_file(name, FileMode::output, 1);
-    for (const Text& line : lines) {
-        platform::print_to_file(1, line, false, true);
-    }
-    platform::close_files();
-}
-
-// A process of its own that runs `body` with the runtime as this process holds
-// it, and takes its turns from the test: `body` waits for a go with take_turn()
-// and says it is done with pass_turn(). It ends with exit code 0 when no error
-// waits for its report.
-class Writer {
-public:
-    explicit Writer(const std::function<void(Writer&)>& body)
-    {
-        if (pipe(to_child_) != 0 || pipe(from_child_) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            body(*this);
-            _exit(platform::error_pending() ? 1 : 0);
-        }
-    }
-    ~Writer()
-    {
-        if (pid_ > 0 && !waited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (const int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) {
-            close(fd);
-        }
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    // In the writer.
-    void take_turn()
-    {
-        char go = 0;
-        if (read(to_child_[0], &go, 1) != 1) {
-            _exit(2);
-        }
-    }
-    void pass_turn() { [[maybe_unused]] const auto said = write(from_child_[1], "d", 1); }
-
-    // In the test: lets the writer go on until it passes the turn back.
-    bool run_until_turn()
-    {
-        char done = 0;
-        return write(to_child_[1], "g", 1) == 1 && read(from_child_[0], &done, 1) == 1;
-    }
-    // Waits for the writer's end; its exit code, or -1 when a signal ended it.
-    int wait_for_end()
-    {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void kill_now()
-    {
-        kill(pid_, SIGKILL);
-        wait_for_end();
-    }
-
-private:
-    int to_child_[2] = {-1, -1};
-    int from_child_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool waited_ = false;
-};
 
 class Files : public ::testing::Test {
 protected:
@@ -200,14 +99,14 @@ TEST_F(Files, AWriteProtectedFileIsPermissionDenied)
     write_file(folder / "SCORES.DAT", "kept\r\n");
     // Tests run as root, who writes through the permission bits; the immutable
     // flag protects the file from root as well.
-    if (!set_immutable(folder / "SCORES.DAT", true)) {
+    if (!set_immutable_flag(folder / "SCORES.DAT", true)) {
         GTEST_SKIP() << "this file system cannot make a file immutable";
     }
     EXPECT_EQ(open_error("SCORES.DAT", FileMode::output), 70);
     EXPECT_EQ(open_error("SCORES.DAT", FileMode::input), 0);
     platform::delete_file("SCORES.DAT");
     EXPECT_EQ(take_error(session), 55);
-    set_immutable(folder / "SCORES.DAT", false);
+    set_immutable_flag(folder / "SCORES.DAT", false);
     EXPECT_EQ(read_file(folder / "SCORES.DAT"), "kept\r\n");
 }
 
@@ -308,7 +207,7 @@ TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
     const std::string older = "SCORES.DAT." + std::to_string(getpid()) + "-";
     write_file(folder / (older + "1"), "stale");
     std::filesystem::permissions(folder / (older + "1"), std::filesystem::perms::owner_read);
-    const bool immutable = set_immutable(folder / (older + "1"), true);
+    const bool immutable = set_immutable_flag(folder / (older + "1"), true);
     std::filesystem::create_directory(folder / (older + "2"));
     write_file(folder / "SCORES.DAT.0123456789abcdef", "stale");
     write_file(folder / "SCORES.NEW", "foreign");
@@ -322,7 +221,7 @@ TEST_F(Files, FilesBesideTheTargetNeverStopARewriteAndStayAsTheyWere)
     EXPECT_EQ(read_file(folder / "SCORES.DAT.0123456789abcdef"), "stale");
     EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
     if (immutable) {
-        set_immutable(folder / (older + "1"), false);
+        set_immutable_flag(folder / (older + "1"), false);
     }
 }
 
@@ -357,6 +256,29 @@ TEST_F(Files, TheNewFileOfARewriteHasANameNobodyCanForeseeAndTheOwnersPermission
     }
     std::sort(new_names.begin(), new_names.end());
     EXPECT_EQ(std::unique(new_names.begin(), new_names.end()), new_names.end());
+}
+
+// Each of the sixteen digits of the new file's name is random: over 48 rewrites
+// every digit takes more than one value (a digit that stood still would do so
+// with a chance of 16^-47).
+TEST_F(Files, EveryDigitOfTheNewFilesNameIsRandom)
+{
+    write_file(folder / "SCORES.DAT", "old\r\n");
+    std::vector<std::set<char>> digits_seen(16);
+    for (int rewrite = 0; rewrite < 48; ++rewrite) {
+        platform::open_file("SCORES.DAT", FileMode::output, 1);
+        const std::vector<std::string> names = folder_names(folder);
+        ASSERT_EQ(names.size(), 2u);
+        ASSERT_EQ(names[1].size(), std::string("SCORES.DAT.").size() + 16);
+        for (std::size_t digit = 0; digit < 16; ++digit) {
+            digits_seen[digit].insert(names[1][11 + digit]);
+        }
+        platform::close_files();
+    }
+    EXPECT_EQ(take_error(session), 0);
+    for (std::size_t digit = 0; digit < 16; ++digit) {
+        EXPECT_GT(digits_seen[digit].size(), 1u) << "digit " << digit + 1 << " of the name";
+    }
 }
 
 TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
@@ -442,16 +364,8 @@ TEST_F(Files, AFailedWriteDiscardsTheRewriteAtTheClose)
     platform::open_file("SCORES.DAT", FileMode::output, 1);
     platform::print_to_file(1, "new", false, true);
     {
-        // The disk is full from here on.
-        rlimit before{};
-        getrlimit(RLIMIT_FSIZE, &before);
-        rlimit full = before;
-        full.rlim_cur = 5;
-        const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &full);
+        const FileSizeLimit full(5);  // the disk is full from here on
         platform::print_to_file(1, "more", false, true);
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, signal_before);
     }
     EXPECT_EQ(take_error(session), 75);
     platform::print_to_file(1, "after", false, true);  // room again: this one goes through
@@ -597,7 +511,8 @@ TEST_F(Files, ChangeDirectory)
 }
 
 // The game thread stops with a file open for output: the old file stays, and
-// nothing of the rewrite is left beside it.
+// nothing of the rewrite is left beside it, whether it was written beside the
+// file or (a file with a second name) in place.
 TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
 {
     const struct {
@@ -611,28 +526,36 @@ TEST(FilesAtAStop, AStopWithAFileOpenForOutputLeavesTheOldFile)
         {"the window closed", [] { STEP(platform::delay_seconds(1)); }, true, true},
         {"a started program", [] { STEP(platform::run_program(own_executable)); }, true, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        Options options;
-        options.answer_yes = c.answer_yes;
-        Session session(options);
-        const auto folder = session.program_folder();
-        write_file(folder / "SCORES.DAT", "old\r\n");
-        create_own_executable(folder);
-        session.start([stop = c.routine] {
-            STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
-            STEP(platform::print_to_file(1, "new", false, true));
-            stop();
-            STEP(platform::close_files());
-        });
-        if (c.close_the_window) {
-            session.run_frames(1);
-            session.request_end();
+    for (const bool in_place : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (in_place ? ", in place" : ", beside"));
+            Options options;
+            options.answer_yes = c.answer_yes;
+            Session session(options);
+            const auto folder = session.program_folder();
+            write_file(folder / "SCORES.DAT", "old\r\n");
+            create_own_executable(folder);
+            std::vector<std::string> names = {"SCORES.DAT", own_executable};
+            if (in_place) {
+                ASSERT_EQ(link((folder / "SCORES.DAT").c_str(), (folder / "OTHER.DAT").c_str()), 0);
+                names.push_back("OTHER.DAT");
+            }
+            std::sort(names.begin(), names.end());
+            session.start([stop = c.routine] {
+                STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
+                STEP(platform::print_to_file(1, "new", false, true));
+                stop();
+                STEP(platform::close_files());
+            });
+            if (c.close_the_window) {
+                session.run_frames(1);
+                session.request_end();
+            }
+            session.run_until_end();
+            EXPECT_TRUE(session.ended());
+            EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
+            EXPECT_EQ(folder_names(folder), names);
         }
-        session.run_until_end();
-        EXPECT_TRUE(session.ended());
-        EXPECT_EQ(read_file(folder / "SCORES.DAT"), "old\r\n");
-        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", own_executable}));
     }
 }
 

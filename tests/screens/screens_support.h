@@ -19,6 +19,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "tests/support/file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/screen.h"
@@ -31,8 +32,11 @@ namespace headless = platform::headless;
 
 using test_support::copy_shipped_table;
 using test_support::create_own_executable;
+using test_support::FileSizeLimit;
+using test_support::folder_names;
 using test_support::read_file;
 using test_support::screen_pixels;
+using test_support::set_immutable_flag;
 using test_support::shipped_table;
 using test_support::trimmed_row;
 using test_support::write_file;
@@ -69,24 +73,6 @@ inline std::string padded(std::string text)
 {
     text.resize(40, ' ');
     return text;
-}
-
-// Sets or clears the file system's immutable flag, which holds for the
-// superuser too. False where the file system or the process cannot change it.
-inline bool set_immutable_flag(const fs::path& path, bool immutable)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return done;
 }
 
 // Write protection for as long as the object lives, or until release(): the
@@ -132,47 +118,10 @@ private:
     mode_t mode_before_ = 0;
 };
 
-// The names in a folder, sorted: what a rewrite leaves beside the table.
-inline std::vector<std::string> folder_names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 inline fs::perms permissions_of(const fs::path& path)
 {
     return fs::status(path).permissions();
 }
-
-// A disk that fills up after `bytes` bytes of any one file: the process's limit
-// on the size of the files that it writes, for as long as the object lives.
-// Writes past it fail (and the signal that would end the program is ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit limited = before_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-        signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_before_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit before_{};
-    void (*signal_before_)(int) = SIG_DFL;
-};
 
 inline std::vector<int> report_numbers(const headless::Session& session)
 {

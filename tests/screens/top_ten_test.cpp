@@ -508,42 +508,85 @@ TEST_F(TopTen, EndingTheProgramAtAFailedWriteLeavesTheOldTable)
     EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
 }
 
+// A table with a second name is written in place, its rewrite held until the
+// close: a full disk is found there before anything is overwritten, reported
+// once, and the old table stays whole whether the player goes on or ends.
+TEST(TopTenTable, ATableWrittenInPlaceOnAFullDiskIsReportedOnceAndKeptWhole)
+{
+    for (const bool go_on : {true, false}) {
+        SCOPED_TRACE(go_on ? "Yes at the report" : "No at the report");
+        headless::Session session;
+        session.answer_reports(go_on);
+        const fs::path path = session.program_folder() / "SCORES.DAT";
+        const std::string table = table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+        write_file(path, table);
+        ASSERT_EQ(link(path.c_str(), (session.program_folder() / "SCORES.LNK").c_str()), 0);
+        score = 100;
+        session.start(table_on_text_screen);
+        session.run_until_key_wait();
+        {
+            const FileSizeLimit disk(13);
+            session.type("UUSI");
+            session.tap(Key::enter);
+            if (go_on) {
+                session.run_until_key_wait();
+            } else {
+                session.run_until_end();
+            }
+        }
+        EXPECT_EQ(report_numbers(session), std::vector<int>{75});
+        EXPECT_EQ(read_file(path), table);
+        EXPECT_EQ(folder_names(session.program_folder()), (std::vector<std::string>{"SCORES.DAT", "SCORES.LNK"}));
+        if (go_on) {
+            expect_table_screen(session, numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+            session.tap(Key::enter);
+            session.run_until_end();
+        }
+        EXPECT_EQ(session.exit_code(), 0);
+    }
+}
+
 // The table of a player who is not root, for whom the permission bits hold: the
 // game code runs in a copy of this test program started as the user nobody (in
 // the games group besides its own), in one folder per case that the test has
 // laid out as root.
 
 // Who owns the table: the player (nobody, group nogroup) or another user
-// (root), with the group of either, or the games group that the player is in.
-enum class Owner { player, other, other_in_games, player_in_games };
+// (root), with the group of either, the games group that the player is in, or
+// root's group, which the player is not in.
+enum class Owner { player, other, other_in_games, player_in_games, player_in_roots_group };
 // Whose folder holds the table: the player's; another user's (root's), which the
 // player may only read; or another user's that everyone may write, whose sticky
 // bit keeps each file to its owner.
 enum class Folder { players, others, others_sticky };
+// What becomes of the rewrite: refused at the open, written in place (the same
+// file), or written beside and put in the table's place (another file under its
+// name). Either way the table keeps its owner, group and mode.
+enum class Way { refused, in_place, beside };
 struct PlayerCase {
     const char* label;
     Folder folder;
     Owner table_owner;
     mode_t table_mode;
-    bool rewritten;     // the rewrite goes through
-    Owner owner_after;  // the owner as far as the player may keep it
-    mode_t mode_after;
+    Way way;
 };
 const PlayerCase player_cases[] = {
-    {"the player's own table, read-only", Folder::players, Owner::player, 0444, false, Owner::player, 0444},
-    {"another user's table in the player's folder", Folder::players, Owner::other, 0644, false, Owner::other, 0644},
-    {"the player's table in a folder of another user: written in place", Folder::others, Owner::player, 0644, true,
-     Owner::player, 0644},
-    {"the player's own table, writable by the player alone", Folder::players, Owner::player, 0640, true,
-     Owner::player, 0640},
-    {"another user's table that the games group may write", Folder::players, Owner::other_in_games, 0664, true,
-     Owner::player_in_games, 0664},
-    {"another user's set-group-ID table that the games group may write: the player's now, without the bit",
-     Folder::players, Owner::other_in_games, 02664, true, Owner::player_in_games, 0664},
-    {"another user's table that everyone may write, in a sticky folder: written in place", Folder::others_sticky,
-     Owner::other, 0666, true, Owner::other, 0666},
-    {"the player's own table in a sticky folder of another user", Folder::others_sticky, Owner::player, 0644, true,
-     Owner::player, 0644},
+    {"the player's own table, read-only", Folder::players, Owner::player, 0444, Way::refused},
+    {"another user's table in the player's folder", Folder::players, Owner::other, 0644, Way::refused},
+    {"the player's table in a folder of another user", Folder::others, Owner::player, 0644, Way::in_place},
+    {"the player's own table, writable by the player alone", Folder::players, Owner::player, 0640, Way::beside},
+    {"the player's own table in the games group, which the player is in besides", Folder::players,
+     Owner::player_in_games, 0640, Way::beside},
+    {"the player's own table in a group that the player is not in", Folder::players, Owner::player_in_roots_group,
+     0640, Way::in_place},
+    {"another user's table that the games group may write", Folder::players, Owner::other_in_games, 0664,
+     Way::in_place},
+    {"another user's set-group-ID table that the games group may write", Folder::players, Owner::other_in_games,
+     02664, Way::in_place},
+    {"another user's table that everyone may write, in a sticky folder", Folder::others_sticky, Owner::other, 0666,
+     Way::in_place},
+    {"the player's own table in a sticky folder of another user", Folder::others_sticky, Owner::player, 0644,
+     Way::beside},
 };
 const char* const player_folders_variable = "VORPEX_PLAYER_FOLDERS";
 
@@ -581,12 +624,12 @@ TEST(TopTenAsPlayer, DISABLED_RewritesTheTableAsItsPermissionsAllow)
         session.tap(Key::enter);
         session.run_until_key_wait();
         std::vector<int> expected;
-        if (!c.rewritten) {
+        if (c.way == Way::refused) {
             expected.push_back(70);
             expected.insert(expected.end(), 20, 52);
         }
         EXPECT_EQ(report_numbers(session), expected);
-        expect_table_screen(session, c.rewritten ? player_new_entries() : player_old_entries());
+        expect_table_screen(session, c.way == Way::refused ? player_old_entries() : player_new_entries());
         session.tap(Key::enter);
         session.run_until_end();
     }
@@ -599,12 +642,15 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
     }
     const test_support::Player player = test_support::find_player();
     const auto uid_of = [&](Owner owner) {
-        return owner == Owner::player || owner == Owner::player_in_games ? player.user : 0u;
+        const bool players =
+            owner == Owner::player || owner == Owner::player_in_games || owner == Owner::player_in_roots_group;
+        return players ? player.user : 0u;
     };
     const auto gid_of = [&](Owner owner) {
         switch (owner) {
         case Owner::player: return player.group;
-        case Owner::other: return gid_t{0};
+        case Owner::other:
+        case Owner::player_in_roots_group: return gid_t{0};
         default: return player.games_group;
         }
     };
@@ -612,6 +658,7 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
     test_support::PlayerRun run;
     const fs::path& base = run.folder();
     const std::string table = table_bytes(player_old_entries());
+    std::vector<ino_t> inodes_before;
     for (std::size_t i = 0; i < std::size(player_cases); ++i) {
         const PlayerCase& c = player_cases[i];
         const fs::path folder = base / std::to_string(i);
@@ -621,6 +668,9 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         // The owner first: a change of owner may take the set-group-ID bit away.
         ASSERT_EQ(chown((folder / "SCORES.DAT").c_str(), uid_of(c.table_owner), gid_of(c.table_owner)), 0);
         ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), c.table_mode), 0);
+        struct stat laid_out {};
+        ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &laid_out), 0);
+        inodes_before.push_back(laid_out.st_ino);
         // A file that someone else left beside the table, which the player may not touch.
         write_file(folder / "SCORES.NEW", "foreign");
         ASSERT_EQ(chmod((folder / "SCORES.NEW").c_str(), 0444), 0);
@@ -637,12 +687,15 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         const PlayerCase& c = player_cases[i];
         SCOPED_TRACE(c.label);
         const fs::path folder = base / std::to_string(i);
-        EXPECT_EQ(read_file(folder / "SCORES.DAT"), c.rewritten ? table_bytes(player_new_entries()) : table);
+        EXPECT_EQ(read_file(folder / "SCORES.DAT"),
+                  c.way == Way::refused ? table : table_bytes(player_new_entries()));
         struct stat table_status {};
         ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &table_status), 0);
-        EXPECT_EQ(table_status.st_mode & 07777, c.mode_after);
-        EXPECT_EQ(table_status.st_uid, uid_of(c.owner_after));
-        EXPECT_EQ(table_status.st_gid, gid_of(c.owner_after));
+        EXPECT_EQ(table_status.st_mode & 07777, c.table_mode);
+        EXPECT_EQ(table_status.st_uid, uid_of(c.table_owner));
+        EXPECT_EQ(table_status.st_gid, gid_of(c.table_owner));
+        EXPECT_EQ(table_status.st_ino != inodes_before[i], c.way == Way::beside)
+            << "another file in the table's place";
         EXPECT_EQ(read_file(folder / "SCORES.NEW"), "foreign");
         EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"SCORES.DAT", "SCORES.NEW"}));
     }
