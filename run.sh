@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh game
-# Warnings stay warnings here, even in a tree that ./test.sh built with them as
-# errors: a newer compiler's new warning must not keep the player from the game.
+# The game's own tree, build, beside the player's top-ten table: ./test.sh builds
+# in trees of its own, so neither command rebuilds the other's. Warnings stay
+# warnings here: a newer compiler's new warning must not keep the player from the
+# game.
 cmake -S . -B build -DVORPEX_WERROR=OFF -DVORPEX_TESTS=OFF -DVORPEX_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 cd build

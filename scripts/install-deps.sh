@@ -3,7 +3,8 @@
 #   install-deps.sh game    what the build and the game need (./run.sh)
 #   install-deps.sh tests   that, and what the tests need: GoogleTest, Google
 #                           Benchmark, the X server and tools of the window tests,
-#                           clang for the fuzzer, clang-format (./test.sh)
+#                           clang for the second build and the fuzzer,
+#                           clang-format 19 (./test.sh)
 set -euo pipefail
 
 # The build generates the fonts and the palette out of seabios's VGA BIOS image;
@@ -16,12 +17,14 @@ game=(
   seabios
 )
 # util-linux brings prlimit and setpriv, which the tests run programs under.
-# clang, libclang-rt-dev (its sanitizer and fuzzer libraries) and clang-format
-# are the release's own clang, whichever version that is.
+# clang and libclang-rt-dev (its sanitizer and fuzzer libraries) are the
+# release's own clang, whichever version that is. The layout is checked with
+# clang-format 19 by name (scripts/check-format.sh), which Debian 12 carries as a
+# package of its own and Debian 13 as its default.
 tests=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
-  clang libclang-rt-dev clang-format
+  clang libclang-rt-dev clang-format-19
   util-linux
 )
 

@@ -2,14 +2,14 @@
 # Runs the field readers' libFuzzer target for a bounded time on a small seed
 # corpus, then for a shorter time on endless files (each file's last byte
 # repeated for ever, as /dev/zero gives its zeros). The target is built by CMake
-# with -DVORPEX_FUZZ=ON and clang (test.sh builds it in build-fuzz); the corpora
+# with -DVORPEX_FUZZ=ON and clang (test.sh builds it in build-clang); the corpora
 # and the inputs that broke a reader stay in that build tree. No network.
-#   tests/fuzz/run.sh [BUILD_TREE]    (build-fuzz when none is given)
+#   tests/fuzz/run.sh [BUILD_TREE]    (build-clang when none is given)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-30}
 endless_seconds=${FUZZ_ENDLESS_SECONDS:-10}
-out=${1:-build-fuzz}/tests/fuzz
+out=${1:-build-clang}/tests/fuzz
 if [ ! -x "$out/fuzz_fields" ]; then
   echo "$out/fuzz_fields is missing: configure the tree with -DCMAKE_CXX_COMPILER=clang++ -DVORPEX_FUZZ=ON and build it" >&2
   exit 1

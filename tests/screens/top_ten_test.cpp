@@ -31,7 +31,12 @@ void table_on_text_screen()
     show_top_ten();
 }
 
-const std::string congratulation = Text("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437);
+// A function, not a variable: clang 14 crashes on a converted literal in the
+// initialiser of a variable at namespace scope.
+std::string congratulation()
+{
+    return Text("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437);
+}
 
 std::string table_row_text(const Entry& entry)
 {
@@ -117,7 +122,7 @@ TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
             expect_table_screen(session, entries);
             EXPECT_EQ(read_file(path), table_bytes(entries));
         } else {
-            EXPECT_EQ(session.text_row(1), padded(congratulation + " " + std::to_string(c.rank) + " "));
+            EXPECT_EQ(session.text_row(1), padded(congratulation() + " " + std::to_string(c.rank) + " "));
             EXPECT_EQ(trimmed_row(session, 2), "NIMESI:");
             session.type("UUSI");
             session.tap(Key::enter);
@@ -138,7 +143,7 @@ TEST(TopTenTable, TakesTheFirstEntryWhoseScoreIsAtMostTheScore)
 TEST_F(TopTen, ThePromptStandsOnRowTwoAndTheNameFollowsItFromColumnEight)
 {
     start_table(1000, table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})));
-    EXPECT_EQ(session.text_row(1), padded(congratulation + " 1 "));
+    EXPECT_EQ(session.text_row(1), padded(congratulation() + " 1 "));
     EXPECT_EQ(session.text_row(2).substr(0, 7), "NIMESI:");
     EXPECT_EQ(session.cell_attribute(2, 1), 8);
     session.type("ab");
@@ -303,7 +308,7 @@ TEST_F(TopTen, AMissingFileIsReportedThenMadeAnewWithTheNewEntryFirst)
     std::vector<int> expected = {53};
     expected.insert(expected.end(), 20, 52);
     EXPECT_EQ(report_numbers(session), expected);
-    EXPECT_EQ(session.text_row(1), padded(congratulation + " 1 "));
+    EXPECT_EQ(session.text_row(1), padded(congratulation() + " 1 "));
     enter_name("EKA");
     std::string made = "EKA\r\n 0 \r\n";
     for (int k = 2; k <= 10; ++k) {
@@ -319,7 +324,7 @@ TEST_F(TopTen, AShortFileReportsEachMissingFieldAndIsRewrittenWhole)
 {
     start_table(100, table_bytes(numbered_entries({500, 400, 300})));
     EXPECT_EQ(report_numbers(session), std::vector<int>(14, 62));
-    EXPECT_EQ(session.text_row(1), padded(congratulation + " 4 "));
+    EXPECT_EQ(session.text_row(1), padded(congratulation() + " 4 "));
     enter_name("NELJA");
     std::vector<Entry> entries = numbered_entries({500, 400, 300});
     entries.push_back({"NELJA", " 100"});
@@ -360,7 +365,7 @@ TEST(TopTenTable, ATableWithoutEndReadsAsNamesOfTheLongestTextAndScoresOfZero)
     session.run_until_key_wait();
     session.tap(Key::digit_2);
     session.run_until_key_wait();
-    EXPECT_EQ(session.graphics_text(1, 1, 30), congratulation + " 1 ");
+    EXPECT_EQ(session.graphics_text(1, 1, 30), congratulation() + " 1 ");
     EXPECT_EQ(session.graphics_text(2, 1, 7), "NIMESI:");
 
     fs::remove(path);

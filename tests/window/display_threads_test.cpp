@@ -18,6 +18,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Calls `done` every `period` until it says so; a fault that keeps what it waits
+// for from coming fails the test after a minute, naming `awaited`, instead of
+// letting it hang.
+template <typename Done>
+bool wait_for(const char* awaited, std::chrono::milliseconds period, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "waited a minute for " << awaited;
+            return false;
+        }
+        std::this_thread::sleep_for(period);
+    }
+    return true;
+}
+
 std::atomic<bool> draw_last_picture{false};
 std::atomic<bool> last_picture_drawn{false};
 std::atomic<int> keys_read{0};
@@ -88,9 +105,7 @@ TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
     // busy machine takes; the deadline is there for a fault that stops them.
     constexpr int frames_wanted = 20;
     int frames_taken = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while ((frames_taken < frames_wanted || keys_read.load() == 0 || scan_codes_read.load() == 0) &&
-           std::chrono::steady_clock::now() < deadline) {
+    wait_for("enough frames taken and both keyboard queues read by the game", 5ms, [&] {
         if (exchange.take_newest()) {
             ++frames_taken;
             volatile std::uint32_t corner = exchange.front().pixel[0];
@@ -100,26 +115,25 @@ TEST(DisplayThreads, TheNewestFrameShowsWhatTheGameDrewWhileKeysArrive)
             ADD_FAILURE() << "the game raised an error: " << box->caption;
             boxes.press(Button::yes);
         }
-        std::this_thread::sleep_for(5ms);
-    }
+        return frames_taken >= frames_wanted && keys_read.load() > 0 && scan_codes_read.load() > 0;
+    });
     draw_last_picture.store(true);
-    while (!last_picture_drawn.load()) {
-        std::this_thread::sleep_for(1ms);
+    if (wait_for("the game's last picture", 1ms, [] { return last_picture_drawn.load(); })) {
+        // A frame built after the last picture: wait for two more builds.
+        const std::uint64_t built = display.frames_built();
+        if (wait_for("two frames built after the last picture", 1ms,
+                     [&] { return display.frames_built() >= built + 2; })) {
+            while (exchange.take_newest()) {
+            }
+            const std::uint32_t orange = 0xFF000000u | (130u << 8) | 255u;  // 32 stored as 130, 63 as 255
+            const display::Frame& frame = exchange.front();
+            int wrong = 0;
+            for (const std::uint32_t pixel : frame.pixel) {
+                wrong += pixel != orange;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
-    // A frame built after the last picture: wait for two more builds.
-    const std::uint64_t built = display.frames_built();
-    while (display.frames_built() < built + 2) {
-        std::this_thread::sleep_for(1ms);
-    }
-    while (exchange.take_newest()) {
-    }
-    const std::uint32_t orange = 0xFF000000u | (130u << 8) | 255u;  // 32 stored as 130, 63 as 255
-    const display::Frame& frame = exchange.front();
-    int wrong = 0;
-    for (const std::uint32_t pixel : frame.pixel) {
-        wrong += pixel != orange;
-    }
-    EXPECT_EQ(wrong, 0);
 
     typing.store(false);
     keyboard.join();

@@ -137,7 +137,7 @@ TEST(HeadlessKeys, TypedBytesComeAsTheKeysThatGiveThem)
     keys[9] = {15, false};   // Tab
     keys[13] = {28, false};  // Enter, which "\n" types as well
     keys[10] = {28, false};
-    keys[' '] = {57, false};
+    keys[static_cast<unsigned char>(' ')] = {57, false};
 
     Session session;
     for (int byte = 0; byte < 256; ++byte) {
