@@ -305,7 +305,7 @@ Session::Session(Options options) : state_(std::make_unique<State>(std::move(opt
         [&s] {
             driver::set_program_starter([&s](const Text& name, const std::string& path) {
                 s.started_programs.push_back(name);
-                struct stat status {};
+                struct stat status{};
                 return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
             });
         },

@@ -49,8 +49,8 @@ std::atomic<std::size_t> game_stack_guard{0};
 // the same 1 MB free below a process's main stack for the same reason.
 constexpr std::uintptr_t largest_frame_bytes = 1024 * 1024;
 
-struct sigaction action_before_fpe {};
-struct sigaction action_before_segv {};
+struct sigaction action_before_fpe{};
+struct sigaction action_before_segv{};
 std::once_flag fault_handler_installed;
 
 // The handler writes one byte, the signal's number, for the reporting thread.
@@ -133,7 +133,7 @@ void machine::install_fault_handler()
             return;  // the faults then take their own course
         }
         std::thread(report_faults).detach();
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_sigaction = on_processor_fault;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;

@@ -20,7 +20,7 @@ std::string drive_root = "/";
 
 bool is_folder(const std::string& path)
 {
-    struct stat status {};
+    struct stat status{};
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 

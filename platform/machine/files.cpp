@@ -121,7 +121,7 @@ void open_file(const Text& name, FileMode mode, int file_number)
     }
     OpenFile file;
     file.mode = mode;
-    struct stat status {};
+    struct stat status{};
     const bool exists = stat(path.c_str(), &status) == 0;
     if (mode == FileMode::output && (!exists || S_ISREG(status.st_mode))) {
         if (const int error = machine::open_for_rewrite(path, file); error != 0) {
@@ -286,7 +286,7 @@ void delete_file(const Text& name)
         if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) {
             continue;
         }
-        struct stat status {};
+        struct stat status{};
         if (fstatat(dirfd(directory), entry->d_name, &status, 0) == 0 && !S_ISDIR(status.st_mode)) {
             matches.emplace_back(entry->d_name);
         }
@@ -299,7 +299,7 @@ void delete_file(const Text& name)
         return;
     }
     for (const std::string& match : matches) {
-        struct stat status {};
+        struct stat status{};
         if (fstatat(folder_fd, match.c_str(), &status, 0) == 0 && is_open_here(status)) {
             raise_error(ERROR_FILE_ALREADY_OPEN);
             break;

@@ -80,8 +80,8 @@ using AclHandle = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
 
 struct Rewrite {
     RewriteWay way = RewriteWay::none;
-    std::string target;       // the file rewritten (through a symbolic link, the file that it names)
-    struct stat replaced {};  // the target as it was at the open; st_ino 0 when it is made anew
+    std::string target;      // the file rewritten (through a symbolic link, the file that it names)
+    struct stat replaced{};  // the target as it was at the open; st_ino 0 when it is made anew
     bool replacing = false;
     // Beside: the new contents' file, its slot among the open rewrites, and the
     // target's access ACL, which the new file takes at the close.

@@ -106,7 +106,7 @@ bool random_name(const std::string& target, std::string& name)
 // only a group that the player is in.
 bool take_owner(int fd, const struct stat& replaced)
 {
-    struct stat made {};
+    struct stat made{};
     if (fstat(fd, &made) != 0) {
         return false;
     }
@@ -140,8 +140,8 @@ bool may_write_beside(int table_fd, Rewrite& rewrite)
     const struct stat& replaced = rewrite.replaced;
     const std::string folder = folder_of(rewrite.target);
     constexpr unsigned wanted = STATX_BASIC_STATS | STATX_MNT_ID;
-    struct statx folder_status {};
-    struct statx table_status {};
+    struct statx folder_status{};
+    struct statx table_status{};
     if (statx(AT_FDCWD, folder.c_str(), 0, wanted, &folder_status) != 0 ||
         statx(table_fd, "", AT_EMPTY_PATH, wanted, &table_status) != 0) {
         return false;

@@ -175,7 +175,7 @@ TEST_F(Files, ARewriteKeepsTheModeAndTheOwnerOfTheFileThatItReplaces)
         rewrite("OLD.DAT", {"new"});
         EXPECT_EQ(take_error(session), 0);
         EXPECT_EQ(read_file(path), "new\r\n");
-        struct stat status {};
+        struct stat status{};
         ASSERT_EQ(stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.mode);
         EXPECT_EQ(status.st_uid, owner);
@@ -192,7 +192,7 @@ TEST_F(Files, ANewFileGetsTheModeThatTheMaskLeaves)
         rewrite("NEW.DAT", {"new"});
         umask(before);
         EXPECT_EQ(take_error(session), 0);
-        struct stat status {};
+        struct stat status{};
         ASSERT_EQ(stat((folder / "NEW.DAT").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
         std::filesystem::remove(folder / "NEW.DAT");
@@ -245,7 +245,7 @@ TEST_F(Files, TheNewFileOfARewriteHasANameNobodyCanForeseeAndTheOwnersPermission
         ASSERT_EQ(new_name.size(), std::string("SCORES.DAT.").size() + 16);
         EXPECT_EQ(new_name.rfind("SCORES.DAT.", 0), 0u);
         EXPECT_EQ(new_name.find_first_not_of("0123456789abcdef", 11), std::string::npos);
-        struct stat status {};
+        struct stat status{};
         ASSERT_EQ(stat((folder / new_name).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0600);
         new_names.push_back(new_name);
@@ -298,7 +298,7 @@ TEST_F(Files, AKilledRewriteLeavesTheOldFileAndDoesNotStopTheNext)
     // name, as private as the table.
     const std::vector<std::string> names_after_kill = folder_names(folder);
     ASSERT_EQ(names_after_kill.size(), 2u);
-    struct stat left {};
+    struct stat left{};
     ASSERT_EQ(stat((folder / names_after_kill[1]).c_str(), &left), 0);
     EXPECT_EQ(left.st_mode & 07777, 0600);
 

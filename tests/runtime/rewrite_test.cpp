@@ -95,7 +95,7 @@ std::ostream& operator<<(std::ostream& out, const Kept& kept)
 
 Kept kept_of(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status{};
     stat(path.c_str(), &status);
     return {status.st_mode & 07777, status.st_uid, status.st_gid, access_acl(path), attribute_names(path)};
 }

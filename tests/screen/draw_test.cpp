@@ -541,10 +541,7 @@ const struct {
     {"flood_fill", [] { platform::flood_fill(5, 5, 9, 1); }},
     {"draw_circle", [] { platform::draw_circle(50, 50, 10, 9); }},
     {"set_pixel", [] { platform::set_pixel(5, 5, 9); }},
-    {"put_image",
-     [] {
-         platform::put_image(5, 5, std::vector<std::uint8_t>{8, 0, 1, 0, 9});
-     }},
+    {"put_image", [] { platform::put_image(5, 5, std::vector<std::uint8_t>{8, 0, 1, 0, 9}); }},
 };
 
 TEST_F(GraphicsTest, DrawingDoesNothingWhileAnErrorIsPending)

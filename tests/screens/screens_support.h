@@ -87,7 +87,7 @@ public:
             way_ = Way::immutable_flag;
             return;
         }
-        struct stat status {};
+        struct stat status{};
         if (getuid() != 0 && stat(path_.c_str(), &status) == 0) {
             mode_before_ = status.st_mode & 07777;
             const mode_t without_writes = mode_before_ & ~mode_t{0222};

@@ -419,7 +419,7 @@ TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
 TEST_F(TopTen, ATableInAFolderThatTakesNoNewFileIsWrittenInPlace)
 {
     write_file(table_path(), table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})));
-    struct stat before {};
+    struct stat before{};
     ASSERT_EQ(stat(table_path().c_str(), &before), 0);
     WriteProtection protection(session.program_folder());
     if (!protection.held()) {
@@ -432,7 +432,7 @@ TEST_F(TopTen, ATableInAFolderThatTakesNoNewFileIsWrittenInPlace)
     entries[0] = {"UUSI", " 100"};
     EXPECT_EQ(read_file(table_path()), table_bytes(entries));
     expect_table_screen(session, entries);
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(stat(table_path().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not one put in its place
     EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
@@ -673,7 +673,7 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         // The owner first: a change of owner may take the set-group-ID bit away.
         ASSERT_EQ(chown((folder / "SCORES.DAT").c_str(), uid_of(c.table_owner), gid_of(c.table_owner)), 0);
         ASSERT_EQ(chmod((folder / "SCORES.DAT").c_str(), c.table_mode), 0);
-        struct stat laid_out {};
+        struct stat laid_out{};
         ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &laid_out), 0);
         inodes_before.push_back(laid_out.st_ino);
         // A file that someone else left beside the table, which the player may not touch.
@@ -694,7 +694,7 @@ TEST(TopTenTable, APlayerWhoIsNotRootGetsWhatThePermissionsAllow)
         const fs::path folder = base / std::to_string(i);
         EXPECT_EQ(read_file(folder / "SCORES.DAT"),
                   c.way == Way::refused ? table : table_bytes(player_new_entries()));
-        struct stat table_status {};
+        struct stat table_status{};
         ASSERT_EQ(stat((folder / "SCORES.DAT").c_str(), &table_status), 0);
         EXPECT_EQ(table_status.st_mode & 07777, c.table_mode);
         EXPECT_EQ(table_status.st_uid, uid_of(c.table_owner));

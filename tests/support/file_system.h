@@ -60,7 +60,7 @@ inline bool set_immutable_flag(const std::filesystem::path& path, bool immutable
 // The file's inode: the same file, or another one put under its name.
 inline ino_t inode_of(const std::filesystem::path& path)
 {
-    struct stat status {};
+    struct stat status{};
     return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
