@@ -200,6 +200,85 @@ TEST(FieldReaders, TableOfInputs)
     }
 }
 
+// A field of its own bytes about the longest text: a plain field, a quoted one,
+// numbers with a point, with an exponent and in octal, of `length` bytes (the
+// quoted one between its quotes), and what it reads as: in one read up to 32,767 bytes, and one
+// byte longer as its first 32,767 bytes and then the rest.
+struct LongField {
+    const char* name;
+    std::string (*bytes)(std::size_t length);
+    std::vector<Read> (*reads)(std::size_t length);
+};
+
+// clang-format off
+const LongField long_fields[] = {
+    {"a plain field",
+     [](std::size_t length) { return std::string(length, 'A'); },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{text_field(std::string(length, 'A'))}
+                                  : std::vector<Read>{text_field(std::string(longest, 'A')), text_field("A")};
+     }},
+    {"a quoted field",
+     [](std::size_t length) { return '"' + std::string(length, 'Q') + '"'; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{text_field(std::string(length, 'Q'))}
+                                  : std::vector<Read>{text_field(std::string(longest, 'Q')), text_field("Q\"")};
+     }},
+    {"a decimal number",
+     [](std::size_t length) { return '-' + std::string(length - 4, '0') + "2.5"; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{number_field(-2.5F)}
+                                  : std::vector<Read>{number_field(-2), number_field(5)};
+     }},
+    {"a number with an exponent",
+     [](std::size_t length) { return "1E-" + std::string(length - 4, '0') + "1"; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{number_field(0.1F)}
+                                  : std::vector<Read>{number_field(1), number_field(1)};
+     }},
+    {"an octal number",
+     [](std::size_t length) { return "&O" + std::string(length - 4, '0') + "77"; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{number_field(63)}
+                                  : std::vector<Read>{number_field(7), number_field(7)};
+     }},
+};
+// clang-format on
+
+// Fields of 32,765 to 32,768 bytes of their own, after blanks (none, and more or
+// fewer than the longest text) and before each way a field ends, followed by the
+// next line and the score line after it: a field of at most 32,767 bytes reads as
+// it would without a bound, and its line end is taken whole, so that the next
+// reads give "NEXT" and 42; a longer one ends after 32,767 bytes, and the next
+// read takes the rest.
+TEST(FieldReaders, OnlyTheFieldsOwnBytesCountTowardsTheLongestText)
+{
+    const std::pair<const char*, std::string> ends[] = {
+        {"CR LF", "\r\n"},   {"LF CR", "\n\r"}, {"a lone CR", "\r"},
+        {"a lone LF", "\n"}, {"a comma", ","},  {"the end of the file", ""},
+    };
+    Session session;
+    for (const LongField& kind : long_fields) {
+        for (std::size_t length = longest - 2; length <= longest + 1; ++length) {
+            for (const std::size_t blanks : {std::size_t{0}, longest - 2, longest, 2 * longest}) {
+                for (const auto& [end_name, end] : ends) {
+                    const std::string name = std::string(kind.name) + " of " + std::to_string(length) +
+                                             " bytes after " + std::to_string(blanks) + " blanks, then " + end_name;
+                    std::string bytes = std::string(blanks, ' ') + kind.bytes(length) + end;
+                    std::vector<Read> reads = kind.reads(length);
+                    if (!end.empty()) {
+                        bytes += "NEXT" + end + " 42 " + end;
+                        reads.push_back(text_field("NEXT"));
+                        reads.push_back(number_field(42));
+                    }
+                    reads.push_back(text_field("", 62));
+                    expect_reads(session, name, bytes, reads);
+                }
+            }
+        }
+    }
+}
+
 // A source without end, as a device such as /dev/zero is: its first bytes, then
 // one byte again and again, until a stretch of them has been read; then it stops
 // the read as a request to end stops the file reader. It counts the bytes that
@@ -408,6 +487,31 @@ TEST(PrintToFile, TheBytesOfTheTopTenLines)
               "2D 33 20 0D 0A "
               "20 31 2E 32 33 34 35 36 38 45 2B 30 37 20 0D 0A "
               "41 42 43 20");
+}
+
+// A name of the longest text, or one byte less, written as the table's rewrite
+// writes it, reads back as the same name, and the scores and the entry after it
+// as they were.
+TEST(PrintToFile, ANameOfTheLongestTextReadsBackAsItself)
+{
+    Session session;
+    for (const std::size_t length : {longest - 1, longest}) {
+        Text name;
+        for (std::size_t k = 0; k + 1 < length; ++k) {
+            name += "JARP \x8e\x84\x99 x"[k % 10];
+        }
+        name += 'Z';
+        platform::open_file("SCORES.DAT", platform::FileMode::output, 1);
+        platform::print_to_file(1, name, false, true);
+        platform::print_to_file(1, platform::number_to_text(100), true, true);
+        platform::print_to_file(1, "NAME2", false, true);
+        platform::print_to_file(1, platform::number_to_text(90), true, true);
+        platform::close_files();
+        ASSERT_EQ(take_error(session), 0);
+        expect_reads_of(
+            session, "SCORES.DAT", "a name of " + std::to_string(length) + " bytes",
+            {text_field(name), number_field(100), text_field("NAME2"), number_field(90), text_field("", 62)});
+    }
 }
 
 TEST(PrintToFile, OutputCutsAnExistingFile)
