@@ -15,13 +15,14 @@ constexpr int CR = 13;
 constexpr int LF = 10;
 constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 256;
 
-// Where a read has taken LONGEST_FIELD_BYTES: the field ends there, as at a line
-// end that is not consumed.
-constexpr int FIELD_CUT = -3;
-
-// One field read's view of the file: it counts the bytes that the read takes,
-// and once it has taken LONGEST_FIELD_BYTES it shows the field's end and leaves
-// the file's next byte where it is.
+// One field read's view of the file. Only the bytes that the field keeps count
+// towards the longest text: a plain field's text as taken up to its comma or line
+// end, the bytes between the quotes, a number's own characters. The blanks before
+// a field, its line end and the rest skipped after a number or a closing quote
+// keep nothing, so they count for nothing and have no bound: a file without end
+// is stopped there only by a request to end, between two of the reader's buffers.
+// Once the field holds LONGEST_FIELD_BYTES it takes no more: it ends there, as at
+// a line end that is not consumed.
 class FieldBytes {
 public:
     explicit FieldBytes(ByteSource& source) : source_(source) {}
@@ -31,22 +32,30 @@ public:
     // The byte at the position, with byte 26 read as the end of the file.
     int look()
     {
-        if (taken_ == LONGEST_FIELD_BYTES) {
-            return FIELD_CUT;
-        }
         const int byte = source_.peek();
         return byte == CTRL_Z ? END_OF_FILE : byte;
     }
-    // Moves past the byte that look gave, which was one of the file's bytes.
-    void advance()
+    // Moves past the byte that look gave, which the field does not keep.
+    void skip() { source_.advance(); }
+    // Moves past the byte that look gave, which the field keeps. False, moving
+    // nothing, when the field already holds LONGEST_FIELD_BYTES: it is cut there.
+    bool take()
     {
+        if (kept_ == LONGEST_FIELD_BYTES) {
+            cut_ = true;
+            return false;
+        }
         source_.advance();
-        ++taken_;
+        ++kept_;
+        return true;
     }
+    // The field has ended at the longest text, before a byte that it would keep.
+    bool cut() const { return cut_; }
 
 private:
     ByteSource& source_;
-    std::size_t taken_ = 0;
+    std::size_t kept_ = 0;
+    bool cut_ = false;
 };
 
 bool is_line_end(int byte)
@@ -77,36 +86,36 @@ int hex_value(int byte)
 void consume_line_end(FieldBytes& source)
 {
     const int first = source.look();
-    source.advance();
+    source.skip();
     const int second = source.look();
     if ((first == CR && second == LF) || (first == LF && second == CR)) {
-        source.advance();
+        source.skip();
     }
 }
 
-// The rest of a field, up to and including the next comma or line end, or up to
-// the cut where the read has taken its longest field. After a number
-// (`after_number`) a blank followed by anything but a blank, a comma or a line
-// end ends the field before that byte; after a quoted text it does not.
+// The rest of a field, up to and including the next comma or line end; it keeps
+// nothing, however long it runs. After a number (`after_number`) a blank followed
+// by anything but a blank, a comma or a line end ends the field before that
+// byte; after a quoted text it does not.
 Outcome skip_to_field_end(FieldBytes& source, bool after_number)
 {
     for (;;) {
         const int byte = source.look();
-        if (byte == END_OF_FILE || byte == FIELD_CUT) {
+        if (byte == END_OF_FILE) {
             return Outcome::ok;
         }
         if (byte == READ_FAILED) {
             return Outcome::read_failed;
         }
         if (byte == ',') {
-            source.advance();
+            source.skip();
             return Outcome::ok;
         }
         if (is_line_end(byte)) {
             consume_line_end(source);
             return Outcome::ok;
         }
-        source.advance();
+        source.skip();
         if (after_number && byte == ' ') {
             const int next = source.look();
             if (next == READ_FAILED) {
@@ -135,10 +144,9 @@ Outcome read_radix_digits(FieldBytes& source, int radix, float& number)
     bool sticky = false;
     for (;;) {
         const int digit = hex_value(source.look());
-        if (digit < 0 || digit >= radix) {
+        if (digit < 0 || digit >= radix || !source.take()) {
             break;
         }
-        source.advance();
         for (int bit = bits_per_digit - 1; bit >= 0; --bit) {
             const bool set = (digit >> bit & 1) != 0;
             if (length == 0 && !set) {
@@ -212,8 +220,7 @@ Outcome read_decimal(FieldBytes& source, float& number)
     bool any_digit = false;
     bool after_point = false;
     const auto take_mantissa_digits = [&] {
-        while (is_digit(source.look())) {
-            const int digit = source.look();
+        for (int digit = source.look(); is_digit(digit) && source.take(); digit = source.look()) {
             any_digit = true;
             if (digit != '0' || !value.digits.empty()) {
                 value.digits += static_cast<char>(digit);
@@ -224,39 +231,32 @@ Outcome read_decimal(FieldBytes& source, float& number)
                 --value.exponent;  // a zero between the point and the first digit
             }
             text += static_cast<char>(digit);
-            source.advance();
         }
     };
 
     int byte = source.look();
-    if (byte == '+' || byte == '-') {
+    if ((byte == '+' || byte == '-') && source.take()) {
         text += static_cast<char>(byte);
-        source.advance();
     }
     take_mantissa_digits();
-    if (source.look() == '.') {
+    if (source.look() == '.' && source.take()) {
         text += '.';
-        source.advance();
         after_point = true;
         take_mantissa_digits();
     }
     byte = source.look();
-    if (any_digit && (byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd')) {
+    if (any_digit && (byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd') && source.take()) {
         text += 'e';
-        source.advance();
         byte = source.look();
         bool negative = false;
-        if (byte == '+' || byte == '-') {
+        if ((byte == '+' || byte == '-') && source.take()) {
             negative = byte == '-';
             text += static_cast<char>(byte);
-            source.advance();
         }
         std::int64_t exponent = 0;
-        while (is_digit(source.look())) {
-            const int digit = source.look();
+        for (int digit = source.look(); is_digit(digit) && source.take(); digit = source.look()) {
             exponent = std::min(exponent * 10 + (digit - '0'), exponent_limit);
             text += static_cast<char>(digit);
-            source.advance();
         }
         value.exponent += negative ? -exponent : exponent;
     }
@@ -280,7 +280,7 @@ Outcome read_text_field(ByteSource& file, std::string& field)
     field.clear();
     int byte = source.look();
     while (byte == ' ' || byte == '\t') {
-        source.advance();
+        source.skip();
         byte = source.look();
     }
     if (byte == READ_FAILED) {
@@ -291,23 +291,27 @@ Outcome read_text_field(ByteSource& file, std::string& field)
     }
 
     if (byte == '"') {
-        source.advance();
+        source.skip();
         for (byte = source.look(); byte >= 0 && byte != '"'; byte = source.look()) {
+            if (!source.take()) {
+                return Outcome::ok;  // cut: the rest is left for the next read
+            }
             field += static_cast<char>(byte);
-            source.advance();
         }
         if (byte == READ_FAILED) {
             return Outcome::read_failed;
         }
         if (byte == '"') {
-            source.advance();
+            source.skip();
         }
         return skip_to_field_end(source, false);
     }
 
     for (; byte >= 0 && byte != ',' && !is_line_end(byte); byte = source.look()) {
+        if (!source.take()) {
+            break;  // cut: the byte is left for the next read
+        }
         field += static_cast<char>(byte);
-        source.advance();
     }
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) {
         field.pop_back();
@@ -316,7 +320,7 @@ Outcome read_text_field(ByteSource& file, std::string& field)
         return Outcome::read_failed;
     }
     if (byte == ',') {
-        source.advance();
+        source.skip();
     } else if (is_line_end(byte)) {
         consume_line_end(source);
     }
@@ -329,7 +333,7 @@ Outcome read_number_field(ByteSource& file, float& number)
     number = 0;
     int byte = source.look();
     while (byte == ' ') {
-        source.advance();
+        source.skip();
         byte = source.look();
     }
     if (byte == READ_FAILED) {
@@ -341,17 +345,21 @@ Outcome read_number_field(ByteSource& file, float& number)
 
     Outcome outcome = Outcome::ok;
     if (byte == '&') {
-        source.advance();
+        // The ampersand and its letter are the number's first bytes, always kept.
+        source.take();
         const int letter = source.look();
         if (letter == 'H' || letter == 'h') {
-            source.advance();
+            source.take();
             outcome = read_radix_digits(source, 16, number);
         } else if (letter == 'O' || letter == 'o') {
-            source.advance();
+            source.take();
             outcome = read_radix_digits(source, 8, number);
         }
     } else {
         outcome = read_decimal(source, number);
+    }
+    if (source.cut()) {
+        return outcome;  // the number ends at the longest text, as at a line end
     }
     const Outcome rest = skip_to_field_end(source, true);
     return rest == Outcome::read_failed ? rest : outcome;

@@ -14,14 +14,18 @@ inline constexpr int END_OF_FILE = -1;
 inline constexpr int READ_FAILED = -2;
 
 // The longest text the old machine could hold: its string lengths were 16-bit
-// signed numbers, so 32,767 bytes. One field read takes no more bytes than that
-// from the file, counting the blanks skipped before the field and the rest of
-// the field skipped after it; there it stops, as at the end of a line but
-// consuming nothing more, and the next read goes on from the next byte. A file
-// without end (a device such as /dev/zero) thus gives fields, not a read that
-// never returns.
+// signed numbers, so 32,767 bytes. A field keeps no more than that of its own
+// bytes (a plain field's text up to its comma or line end, the bytes between the
+// quotes, a number's characters); a field that would keep more ends there, as at
+// the end of a line but consuming nothing more, and the next read goes on from
+// the next byte. The blanks before a field, its line end and the rest skipped
+// after a number or a closing quote are kept nowhere and have no bound: in a
+// file without end (a device such as /dev/zero) such a skip runs until the
+// source stops it.
 inline constexpr std::size_t LONGEST_FIELD_BYTES = 32767;
 
+// A source may also end a read altogether by throwing, as the file reader does at
+// a request to end; the readers hold nothing that this would leave behind.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -41,12 +45,12 @@ enum class Outcome {
 // A text field: blanks and tabs skipped; a quoted field up to the closing quote
 // (commas and line ends included), or a plain one up to a comma or line end with
 // trailing blanks and tabs cut. The comma or line end that ends it is consumed.
-// It takes at most LONGEST_FIELD_BYTES from the source.
+// It keeps at most LONGEST_FIELD_BYTES.
 Outcome read_text_field(ByteSource& source, std::string& field);
 
 // A number field: blanks skipped; a decimal number with an optional exponent
-// (E or D), or &H / &O digits; the rest of the field is skipped. It takes at
-// most LONGEST_FIELD_BYTES from the source.
+// (E or D), or &H / &O digits, of at most LONGEST_FIELD_BYTES; the rest of the
+// field is skipped.
 Outcome read_number_field(ByteSource& source, float& number);
 
 // True when no byte is left to read (the end, or a byte 26 at the position).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the field readers' libFuzzer target for a bounded time on a small seed
 # corpus, then for a shorter time on endless files (each file's last byte
-# repeated for ever, as /dev/zero gives its zeros). The target is built by CMake
+# repeated, as /dev/zero gives its zeros, for three longest texts, and then the
+# read stopped as a request to end stops it). The target is built by CMake
 # with -DVORPEX_FUZZ=ON and clang (test.sh builds it in build-clang); the corpora
 # and the inputs that broke a reader stay in that build tree. No network.
 #   tests/fuzz/run.sh [BUILD_TREE]    (build-clang when none is given)

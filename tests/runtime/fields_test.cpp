@@ -121,26 +121,34 @@ const std::vector<Case>& cases()
         {"a name and its score", "NAME\r\n 57 \r\n\r\n 0 \r\n",
          {text_field("NAME"), number_field(57), text_field(""), number_field(0), text_field("", 62)}},
 
-        // A read takes at most 32,767 bytes, blanks and skipped bytes counted, and
-        // stops there without taking the comma or line end that follows.
+        // A field keeps at most 32,767 bytes of its own and ends there, without the
+        // comma or line end that follows. What a read skips keeps nothing and is
+        // not counted: the blanks before a field, the rest after a closing quote
+        // or a number.
         {"a field of the longest length", std::string(longest, 'a') + ",b",
-         {text_field(std::string(longest, 'a')), text_field(""), text_field("b")}},
+         {text_field(std::string(longest, 'a')), text_field("b"), text_field("", 62)}},
         {"a field one byte longer", std::string(longest + 1, 'a') + "\r\nb",
          {text_field(std::string(longest, 'a')), text_field("a"), text_field("b")}},
-        {"the blanks before a field count", std::string(longest - 1, ' ') + "ab,c",
-         {text_field("a"), text_field("b"), text_field("c")}},
+        {"the blanks before a field do not count", std::string(longest - 1, ' ') + "ab,c",
+         {text_field("ab"), text_field("c")}},
+        {"32,765 blanks, then a field", std::string(longest - 2, ' ') + "ABC",
+         {text_field("ABC"), text_field("", 62)}},
+        {"blanks of the longest length, then the end", std::string(longest, ' '),
+         {text_field("", 62), number_field(0, 62)}},
+        {"more blanks than the longest text, then the end", std::string(longest + 1, ' '),
+         {number_field(0, 62), text_field("", 62)}},
         {"trailing blanks are cut from a field cut short", "ab" + std::string(longest, ' ') + "cd",
          {text_field("ab"), text_field("cd")}},
-        {"a quoted field with both quotes in the longest length", '"' + std::string(longest - 2, 'q') + "\",b",
-         {text_field(std::string(longest - 2, 'q')), text_field(""), text_field("b")}},
-        {"a quoted field cut before its closing quote", '"' + std::string(longest - 1, 'q') + "\"x\",b",
-         {text_field(std::string(longest - 1, 'q')), text_field("x"), text_field("b")}},
-        {"the rest skipped after a closing quote counts", "\"ab\"" + std::string(longest, 'z') + ",c",
-         {text_field("ab"), text_field("zzzz"), text_field("c")}},
-        {"a number after the blanks of the longest field but one", std::string(longest - 1, ' ') + "57,8",
-         {number_field(5), number_field(7), number_field(8)}},
-        {"the rest skipped after a number counts", "12" + std::string(longest, 'x') + "3,4",
-         {number_field(12), number_field(0), number_field(4)}},
+        {"a quoted field of the longest length", '"' + std::string(longest, 'q') + "\",b",
+         {text_field(std::string(longest, 'q')), text_field("b")}},
+        {"a quoted field cut before its closing quote", '"' + std::string(longest + 1, 'q') + "\"x\",b",
+         {text_field(std::string(longest, 'q')), text_field("q\"x\""), text_field("b")}},
+        {"the rest skipped after a closing quote does not count", "\"ab\"" + std::string(longest, 'z') + ",c",
+         {text_field("ab"), text_field("c")}},
+        {"a number after more blanks than the longest text", std::string(longest + 1, ' ') + "57,8",
+         {number_field(57), number_field(8)}},
+        {"the rest skipped after a number does not count", "12" + std::string(longest, 'x') + "3,4",
+         {number_field(12), number_field(4)}},
         {"the longest run of zeros is 0", std::string(longest, '0') + "5\r\n6",
          {number_field(0), number_field(5), number_field(6)}},
         {"more than 256 digits in a cut field still overflow", std::string(longest + 1, '1'),
@@ -150,43 +158,157 @@ const std::vector<Case>& cases()
     return table;
 }
 
+// Reads the file of the session's folder, one read after another.
+void expect_reads_of(Session& session, const Text& file, const std::string& name, const std::vector<Read>& reads)
+{
+    platform::open_file(file, platform::FileMode::input, 1);
+    ASSERT_EQ(take_error(session), 0) << name;
+    int index = 0;
+    for (const Read& read : reads) {
+        ++index;
+        if (read.kind == Read::text_read) {
+            Text field = "old";
+            platform::input_text_field(1, field);
+            // A long field is shown by its size alone.
+            if (field.size() + read.text.size() > 200) {
+                EXPECT_EQ(field.size(), read.text.size()) << name << ", read " << index;
+                EXPECT_TRUE(field == read.text) << name << ", read " << index;
+            } else {
+                EXPECT_EQ(hex(field), hex(read.text)) << name << ", read " << index;
+            }
+        } else {
+            const float value = platform::input_number_field(1);
+            EXPECT_EQ(value, read.value) << name << ", read " << index;
+        }
+        EXPECT_EQ(take_error(session), read.error) << name << ", read " << index;
+    }
+    platform::close_files();
+}
+
+// Reads the bytes as a file of the session's folder.
+void expect_reads(Session& session, const std::string& name, const std::string& bytes, const std::vector<Read>& reads)
+{
+    write_file(session.program_folder() / "CASE.DAT", bytes);
+    expect_reads_of(session, "CASE.DAT", name, reads);
+}
+
 TEST(FieldReaders, TableOfInputs)
 {
     for (const Case& c : cases()) {
         Session session;
-        write_file(session.program_folder() / "CASE.DAT", c.bytes);
-        platform::open_file("CASE.DAT", platform::FileMode::input, 1);
-        ASSERT_EQ(take_error(session), 0) << c.name;
-        int index = 0;
-        for (const Read& read : c.reads) {
-            ++index;
-            if (read.kind == Read::text_read) {
-                Text field = "old";
-                platform::input_text_field(1, field);
-                EXPECT_EQ(hex(field), hex(read.text)) << c.name << ", read " << index;
-            } else {
-                const float value = platform::input_number_field(1);
-                EXPECT_EQ(value, read.value) << c.name << ", read " << index;
+        expect_reads(session, c.name, c.bytes, c.reads);
+    }
+}
+
+// A field of its own bytes about the longest text: a plain field, a quoted one,
+// numbers with a point, with an exponent and in octal, of `length` bytes (the
+// quoted one between its quotes), and what it reads as: in one read up to 32,767 bytes, and one
+// byte longer as its first 32,767 bytes and then the rest.
+struct LongField {
+    const char* name;
+    std::string (*bytes)(std::size_t length);
+    std::vector<Read> (*reads)(std::size_t length);
+};
+
+// clang-format off
+const LongField long_fields[] = {
+    {"a plain field",
+     [](std::size_t length) { return std::string(length, 'A'); },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{text_field(std::string(length, 'A'))}
+                                  : std::vector<Read>{text_field(std::string(longest, 'A')), text_field("A")};
+     }},
+    {"a quoted field",
+     [](std::size_t length) { return '"' + std::string(length, 'Q') + '"'; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{text_field(std::string(length, 'Q'))}
+                                  : std::vector<Read>{text_field(std::string(longest, 'Q')), text_field("Q\"")};
+     }},
+    {"a decimal number",
+     [](std::size_t length) { return '-' + std::string(length - 4, '0') + "2.5"; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{number_field(-2.5F)}
+                                  : std::vector<Read>{number_field(-2), number_field(5)};
+     }},
+    {"a number with an exponent",
+     [](std::size_t length) { return "1E-" + std::string(length - 4, '0') + "1"; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{number_field(0.1F)}
+                                  : std::vector<Read>{number_field(1), number_field(1)};
+     }},
+    {"an octal number",
+     [](std::size_t length) { return "&O" + std::string(length - 4, '0') + "77"; },
+     [](std::size_t length) {
+         return length <= longest ? std::vector<Read>{number_field(63)}
+                                  : std::vector<Read>{number_field(7), number_field(7)};
+     }},
+};
+// clang-format on
+
+// Fields of 32,765 to 32,768 bytes of their own, after blanks (none, and more or
+// fewer than the longest text) and before each way a field ends, followed by the
+// next line and the score line after it: a field of at most 32,767 bytes reads as
+// it would without a bound, and its line end is taken whole, so that the next
+// reads give "NEXT" and 42; a longer one ends after 32,767 bytes, and the next
+// read takes the rest.
+TEST(FieldReaders, OnlyTheFieldsOwnBytesCountTowardsTheLongestText)
+{
+    const std::pair<const char*, std::string> ends[] = {
+        {"CR LF", "\r\n"},   {"LF CR", "\n\r"}, {"a lone CR", "\r"},
+        {"a lone LF", "\n"}, {"a comma", ","},  {"the end of the file", ""},
+    };
+    Session session;
+    for (const LongField& kind : long_fields) {
+        for (std::size_t length = longest - 2; length <= longest + 1; ++length) {
+            for (const std::size_t blanks : {std::size_t{0}, longest - 2, longest, 2 * longest}) {
+                for (const auto& [end_name, end] : ends) {
+                    const std::string name = std::string(kind.name) + " of " + std::to_string(length) +
+                                             " bytes after " + std::to_string(blanks) + " blanks, then " + end_name;
+                    std::string bytes = std::string(blanks, ' ') + kind.bytes(length) + end;
+                    std::vector<Read> reads = kind.reads(length);
+                    if (!end.empty()) {
+                        bytes += "NEXT" + end + " 42 " + end;
+                        reads.push_back(text_field("NEXT"));
+                        reads.push_back(number_field(42));
+                    }
+                    reads.push_back(text_field("", 62));
+                    expect_reads(session, name, bytes, reads);
+                }
             }
-            EXPECT_EQ(take_error(session), read.error) << c.name << ", read " << index;
         }
-        platform::close_files();
     }
 }
 
 // A source without end, as a device such as /dev/zero is: its first bytes, then
-// one byte for ever. It counts the bytes that the readers take from it.
+// one byte again and again, until a stretch of them has been read; then it stops
+// the read as a request to end stops the file reader. It counts the bytes that
+// the readers take from it.
 class EndlessSource final : public platform::fields::ByteSource {
 public:
+    struct Stopped {};
+    static constexpr std::size_t stretch = 1 << 20;
+
     EndlessSource(std::string first_bytes, char repeated) : first_(std::move(first_bytes)), repeated_(repeated) {}
-    int peek() override { return static_cast<unsigned char>(taken_ < first_.size() ? first_[taken_] : repeated_); }
+    int peek() override
+    {
+        if (taken_ < first_.size()) {
+            return static_cast<unsigned char>(first_[taken_]);
+        }
+        if (taken_ - before_stretch_ >= stretch) {
+            throw Stopped{};
+        }
+        return static_cast<unsigned char>(repeated_);
+    }
     void advance() override { ++taken_; }
     std::size_t taken() const { return taken_; }
+    // The next stretch is counted from here.
+    void start_stretch() { before_stretch_ = taken_; }
 
 private:
     std::string first_;
     char repeated_;
     std::size_t taken_ = 0;
+    std::size_t before_stretch_ = 0;
 };
 
 int error_of(platform::fields::Outcome outcome)
@@ -200,43 +322,85 @@ int error_of(platform::fields::Outcome outcome)
     return -1;
 }
 
-TEST(FieldReaders, EachReadOfASourceWithoutEndTakesTheLongestFieldAndEnds)
+// A read of an endless source: what it gives and how many bytes it takes, or
+// (`endless`) that it goes on until the stop, keeping none of what it skips: a
+// text read then holds only what it had kept before.
+struct EndlessRead {
+    Read read;
+    std::size_t taken = 0;
+    bool endless = false;
+};
+
+EndlessRead gives(Read read, std::size_t taken)
 {
+    return {std::move(read), taken, false};
+}
+
+EndlessRead runs_on(Read::Kind kind, Text kept = "")
+{
+    return {{kind, std::move(kept), 0, 0}, 0, true};
+}
+
+TEST(FieldReaders, EachReadOfASourceWithoutEndKeepsTheLongestTextAtMost)
+{
+    const std::string zeros(longest, '\0');
     const struct {
         const char* name;
         std::string first_bytes;
         char repeated;
-        std::vector<Read> reads;
+        std::vector<EndlessRead> reads;
     } cases[] = {
-        {"bytes 0",
+        // As a table linked to /dev/zero: a name of zero bytes, then a score
+        // whose rest never comes to a comma or a line end.
+        {"bytes 0", "", '\0', {gives(text_field(zeros), longest), runs_on(Read::number_read)}},
+        {"bytes 0, a number first", "", '\0', {runs_on(Read::number_read)}},
+        {"blanks", "", ' ', {runs_on(Read::text_read)}},
+        {"blanks before a number", "", ' ', {runs_on(Read::number_read)}},
+        {"tabs", "", '\t', {runs_on(Read::text_read)}},
+        {"tabs are the rest of a number", "", '\t', {runs_on(Read::number_read)}},
+        {"digits",
          "",
-         '\0',
-         {text_field(std::string(longest, '\0')), number_field(0), text_field(std::string(longest, '\0'))}},
-        {"blanks", "", ' ', {text_field(""), number_field(0), text_field("")}},
-        {"tabs", "", '\t', {text_field(""), number_field(0)}},
-        {"digits", "", '7', {number_field(0, 6), text_field(std::string(longest, '7')), number_field(0, 6)}},
-        {"zeros", "", '0', {number_field(0), number_field(0)}},
+         '7',
+         {gives(number_field(0, 6), longest), gives(text_field(std::string(longest, '7')), longest),
+          gives(number_field(0, 6), longest)}},
+        {"zeros", "", '0', {gives(number_field(0), longest), gives(number_field(0), longest)}},
         {"a quote, then letters",
          "\"",
          'A',
-         {text_field(std::string(longest - 1, 'A')), text_field(std::string(longest, 'A'))}},
-        {"a quoted name, then letters", "\"NAME\"", 'A', {text_field("NAME"), number_field(0)}},
-        {"a name, then blanks", "NAME", ' ', {text_field("NAME"), text_field("")}},
-        {"a score, then blanks", " 57", ' ', {number_field(57), number_field(0)}},
-        {"&H, then digits", "&H", 'F', {number_field(0, 6), number_field(0)}},
+         {gives(text_field(std::string(longest, 'A')), longest + 1),
+          gives(text_field(std::string(longest, 'A')), longest)}},
+        {"a quoted name, then letters", "\"NAME\"", 'A', {runs_on(Read::text_read, "NAME")}},
+        {"a name, then blanks", "NAME", ' ', {gives(text_field("NAME"), longest), runs_on(Read::text_read)}},
+        {"a score, then blanks", " 57", ' ', {runs_on(Read::number_read)}},
+        {"&H, then digits", "&H", 'F', {gives(number_field(0, 6), longest), runs_on(Read::number_read)}},
     };
     for (const auto& c : cases) {
         EndlessSource source(c.first_bytes, c.repeated);
         int index = 0;
-        for (const Read& read : c.reads) {
+        for (const EndlessRead& expected : c.reads) {
             ++index;
+            const Read& read = expected.read;
             const std::size_t before = source.taken();
+            source.start_stretch();
             std::string field = "old";
             float value = -1;
-            const platform::fields::Outcome outcome = read.kind == Read::text_read
-                                                          ? platform::fields::read_text_field(source, field)
-                                                          : platform::fields::read_number_field(source, value);
-            EXPECT_EQ(source.taken() - before, longest) << c.name << ", read " << index;
+            bool stopped = false;
+            platform::fields::Outcome outcome = platform::fields::Outcome::ok;
+            try {
+                outcome = read.kind == Read::text_read ? platform::fields::read_text_field(source, field)
+                                                       : platform::fields::read_number_field(source, value);
+            } catch (const EndlessSource::Stopped&) {
+                stopped = true;
+            }
+            EXPECT_EQ(stopped, expected.endless) << c.name << ", read " << index;
+            EXPECT_LE(field.size(), longest) << c.name << ", read " << index;
+            if (expected.endless) {
+                if (read.kind == Read::text_read) {
+                    EXPECT_EQ(field, read.text) << c.name << ", read " << index;
+                }
+                break;
+            }
+            EXPECT_EQ(source.taken() - before, expected.taken) << c.name << ", read " << index;
             EXPECT_EQ(error_of(outcome), read.error) << c.name << ", read " << index;
             if (read.kind == Read::text_read) {
                 EXPECT_EQ(field.size(), read.text.size()) << c.name << ", read " << index;
@@ -323,6 +487,31 @@ TEST(PrintToFile, TheBytesOfTheTopTenLines)
               "2D 33 20 0D 0A "
               "20 31 2E 32 33 34 35 36 38 45 2B 30 37 20 0D 0A "
               "41 42 43 20");
+}
+
+// A name of the longest text, or one byte less, written as the table's rewrite
+// writes it, reads back as the same name, and the scores and the entry after it
+// as they were.
+TEST(PrintToFile, ANameOfTheLongestTextReadsBackAsItself)
+{
+    Session session;
+    for (const std::size_t length : {longest - 1, longest}) {
+        Text name;
+        for (std::size_t k = 0; k + 1 < length; ++k) {
+            name += "JARP \x8e\x84\x99 x"[k % 10];
+        }
+        name += 'Z';
+        platform::open_file("SCORES.DAT", platform::FileMode::output, 1);
+        platform::print_to_file(1, name, false, true);
+        platform::print_to_file(1, platform::number_to_text(100), true, true);
+        platform::print_to_file(1, "NAME2", false, true);
+        platform::print_to_file(1, platform::number_to_text(90), true, true);
+        platform::close_files();
+        ASSERT_EQ(take_error(session), 0);
+        expect_reads_of(
+            session, "SCORES.DAT", "a name of " + std::to_string(length) + " bytes",
+            {text_field(name), number_field(100), text_field("NAME2"), number_field(90), text_field("", 62)});
+    }
 }
 
 TEST(PrintToFile, OutputCutsAnExistingFile)

@@ -2,6 +2,7 @@
 // and folder operations.
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/writers.h"
+#include "tests/support/endless_read.h"
 #include "tests/support/file_system.h"
 #include "tests/support/player.h"
 
@@ -424,23 +425,37 @@ TEST_F(Files, ThroughASymbolicLinkTheFileThatItNamesIsReplaced)
     EXPECT_EQ(folder_names(folder / "REAL"), std::vector<std::string>{"SCORES.DAT"});
 }
 
-// A table linked to a device without end: each field read stops after the
-// longest text of the old machine, 32,767 bytes, and the next one goes on from
-// there, so the reads give fields of zero bytes and return.
-TEST_F(Files, EachReadOfADeviceWithoutEndStopsAtTheLongestText)
+// A table linked to a device without end: its first name keeps the longest text
+// of the old machine, 32,767 zero bytes, and ends there. The score read after it
+// finds no digit, and then no comma or line end to end the field: it skips zero
+// bytes until the window is closed, and the memory held stays as it was.
+TEST_F(Files, ADeviceWithoutEndGivesANameOfTheLongestTextAndThenReadsUntilTheEnd)
 {
+    constexpr std::int64_t read_before_the_end = 64 << 20;
+    constexpr std::int64_t memory_bound = 16 << 20;
     for (const char* device : {"/dev/zero", "/dev/full"}) {
         SCOPED_TRACE(device);
         std::filesystem::remove(folder / "SCORES.DAT");
         std::filesystem::create_symlink(device, folder / "SCORES.DAT");
         platform::open_file("SCORES.DAT", FileMode::input, 1);
-        for (int entry = 1; entry <= 10; ++entry) {
-            Text name = "old";
+        ASSERT_EQ(take_error(session), 0);
+
+        test_support::EndOnceRead watch(session, read_before_the_end);
+        Text name = "old";
+        bool name_read = false;
+        float points = -1;
+        EXPECT_FALSE(session.call([&] {
             platform::input_text_field(1, name);
-            EXPECT_TRUE(name == Text(32767, '\0')) << "entry " << entry << ": " << name.size() << " bytes";
-            EXPECT_EQ(platform::input_number_field(1), 0) << "entry " << entry;
-        }
-        EXPECT_FALSE(platform::at_end_of_file(1));
+            name_read = true;
+            points = platform::input_number_field(1);
+        })) << "the score read ended by itself";
+        watch.finish();
+        ASSERT_TRUE(watch.figures_readable()) << "no /proc/self/io or /proc/self/status to watch the read";
+        EXPECT_TRUE(watch.reached()) << "the reads did not go on for 64 MiB";
+        EXPECT_LT(watch.memory_growth(), memory_bound);
+        EXPECT_TRUE(name_read) << "the name read went on without end";
+        EXPECT_TRUE(name == Text(32767, '\0')) << name.size() << " bytes";
+        EXPECT_EQ(points, -1);
         EXPECT_EQ(take_error(session), 0);
         platform::close_files();
     }

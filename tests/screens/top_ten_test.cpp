@@ -14,6 +14,7 @@
 #include "gameplay/gameplay.h"
 #include "screens/screens.h"
 #include "tests/screens/screens_support.h"
+#include "tests/support/endless_read.h"
 #include "tests/support/player.h"
 
 namespace {
@@ -347,45 +348,33 @@ TEST_F(TopTen, LinesAfterTheTwentiethAreIgnoredAndARewriteLeavesTwenty)
     EXPECT_TRUE(session.reports().empty());
 }
 
-// A table linked to a device without end, opened from the menu (score 0): each
-// of the twenty reads stops after the old machine's longest text, 32,767 bytes,
-// and gives a name of zero bytes or a score of 0, so the prompt for place 1
-// comes. With the link taken away at the prompt, the rewrite puts what was read
-// into a file of its own, and the program goes on.
-TEST(TopTenTable, ATableWithoutEndReadsAsNamesOfTheLongestTextAndScoresOfZero)
+// A table linked to a device without end, opened from the menu: the first name
+// keeps the longest text of zero bytes, and the score read after it finds no
+// comma or line end and skips zero bytes, keeping none of them, until the
+// window is closed. The program then ends with nothing written and nothing
+// reported.
+TEST(TopTenTable, ATableWithoutEndIsReadUntilTheWindowIsClosed)
 {
     headless::Options options;
-    // Printing the long names that the table then shows takes seconds under the
-    // thread sanitizer.
-    options.timeout_seconds = 120;
+    options.timeout_seconds = 120;  // beyond the watch's own deadline
     headless::Session session(options);
     const fs::path path = session.program_folder() / "SCORES.DAT";
     fs::create_symlink("/dev/zero", path);
     session.start(run_game);
     session.run_until_key_wait();
+    test_support::EndOnceRead watch(session, 64 << 20);
     session.tap(Key::digit_2);
+    // A table that came to an end would wait for the player's name.
     session.run_until_key_wait();
-    EXPECT_EQ(session.graphics_text(1, 1, 30), congratulation() + " 1 ");
-    EXPECT_EQ(session.graphics_text(2, 1, 7), "NIMESI:");
-
-    fs::remove(path);
-    session.type("UUSI");
-    session.tap(Key::enter);
-    session.run_until_key_wait();
-    std::string table = "UUSI\r\n 0 \r\n";
-    for (int k = 2; k <= 10; ++k) {
-        table += std::string(32767, '\0') + "\r\n 0 \r\n";
-    }
-    const std::string written = read_file(path);
-    EXPECT_EQ(written.size(), table.size());
-    EXPECT_TRUE(written == table);
-
-    // The table shown, Enter brings the menu back.
-    session.tap(Key::enter);
-    session.run_until_key_wait();
-    EXPECT_FALSE(session.ended());
-    EXPECT_EQ(session.graphics_text(9, 15, 3), "PEX");
+    watch.finish();
+    ASSERT_TRUE(watch.figures_readable()) << "no /proc/self/io or /proc/self/status to watch the read";
+    EXPECT_TRUE(watch.reached()) << "the table's read did not go on for 64 MiB";
+    EXPECT_LT(watch.memory_growth(), 16 << 20);
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(session.reports().empty());
+    EXPECT_EQ(fs::read_symlink(path), "/dev/zero");
+    EXPECT_EQ(folder_names(session.program_folder()), std::vector<std::string>{"SCORES.DAT"});
 }
 
 TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
