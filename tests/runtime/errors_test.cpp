@@ -221,9 +221,19 @@ TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
 
 TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
 {
-    const DeathTestFolder folder;
-    EXPECT_EXIT(run_on_the_game_thread(folder, routines::recurse_without_end), ::testing::ExitedWithCode(0),
-                "^Critical Error: Out of stack space\n$");
+    const RoutineCase cases[] = {
+        {"calls without end", routines::recurse_without_end},
+#if defined(__x86_64__)
+        // The fault lies below the stack, the stack pointer still inside it.
+        {"a push at the stack's very end", routines::push_at_the_stacks_low_end},
+#endif
+    };
+    for (const RoutineCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DeathTestFolder folder;
+        EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), ::testing::ExitedWithCode(0),
+                    "^Critical Error: Out of stack space\n$");
+    }
 }
 
 // Through routines whose large frames are opened without touching each page
@@ -307,6 +317,7 @@ TEST_F(ErrorReport, OtherFaultsAreNoCriticalErrors)
         {"a write through a null pointer", routines::write_through_null},
         {"SIGSEGV sent, not raised by the processor", routines::send_segmentation_fault},
         {"SIGFPE sent, not raised by the processor", routines::send_arithmetic_fault},
+        {"a stray write just below the stack, from well inside it", routines::write_just_below_the_stack},
     };
     const auto not_as_after_a_box = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
     for (const auto& c : cases) {
