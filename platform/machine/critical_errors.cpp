@@ -50,6 +50,11 @@ constexpr std::uintptr_t reach_below_stack_pointer = 512;
 constexpr std::uintptr_t reach_below_stack_pointer = 128;
 #endif
 
+// Set once a critical error has struck: the game thread runs no more and may
+// hold any of the runtime's locks for good.
+std::atomic<bool> struck{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the fault's handler sets it");
+
 struct sigaction action_before_fpe {};
 struct sigaction action_before_segv {};
 std::once_flag fault_handler_installed;
@@ -99,6 +104,7 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* con
     const bool from_processor = info->si_code > 0;  // not sent by kill or raise
     const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr, context);
     if (from_processor && the_games && driver::on_game_thread()) {
+        struck.store(true);
         const auto number = static_cast<unsigned char>(signal_number);
         if (write(fault_pipe[1], &number, 1) == 1) {
             for (;;) {
@@ -178,12 +184,18 @@ void machine::critical_error(int number)
     // fault, the game thread waits in the middle of a step, perhaps in the middle
     // of opening a file). A rewrite still open is discarded, so its file keeps
     // what it held; the system closes the rest.
+    struck.store(true);
     const ErrorText* text = find_error_text(number);
     if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && text != nullptr) {
         boxes->show_critical(Text(text->critical_caption), Text(text->message));
     }
     discard_open_rewrites();
     std::_Exit(0);
+}
+
+bool machine::critical_error_struck()
+{
+    return struck.load();
 }
 
 }  // namespace platform

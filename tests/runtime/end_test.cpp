@@ -1,8 +1,10 @@
 // The end of the program where the game thread waits on something outside the
-// machine: a pipe that nobody writes or reads, or a call of the system that never
-// returns. A request to end (the window closed, Ctrl+Break) ends the program all
-// the same, and what a rewrite had begun is taken back.
+// machine (a pipe that nobody writes or reads, a call of the system that never
+// returns) or has been stopped by a critical error wherever it stood. A request
+// to end (the window closed, Ctrl+Break) ends the program all the same, and what
+// a rewrite had begun is taken back.
 #include "tests/runtime/death_test_folder.h"
+#include "tests/runtime/routines.h"
 #include "tests/runtime/runtime_fixture.h"
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -23,8 +26,37 @@
 namespace {
 
 using namespace runtime_test;
+using namespace std::chrono_literals;
 using platform::FileMode;
 namespace fs = std::filesystem;
+
+// In a death test's process: a wait that would last for ever becomes a failure
+// that names what it waited for.
+void await(const char* what, const std::function<bool()>& come, std::chrono::seconds limit = 20s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!come()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            std::fprintf(stderr, "waited %lld s for %s\n", static_cast<long long>(limit.count()), what);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// Runs `act` on a thread of its own, as the keyboard thread or the window runs
+// it, and waits for it to return.
+void await_return(const char* what, void (*act)())
+{
+    std::atomic<bool> returned{false};
+    std::thread actor([&] {
+        act();
+        returned.store(true);
+    });
+    await(
+        what, [&] { return returned.load(); }, 10s);
+    actor.join();
+}
 
 std::atomic<bool> read_returned{false};
 std::atomic<bool> held{false};
@@ -162,8 +194,9 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
 }
 
 // The game thread is held in a call of the system that no request reaches: the
-// end of the program waits for it about a second, then ends the process itself
-// with exit code 0, and the rewrite that was open leaves the old table whole.
+// end of the program waits for it a second from the request, then ends the
+// process itself with exit code 0, and the rewrite that was open leaves the old
+// table whole.
 TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
 {
     const DeathTestFolder folder;
@@ -171,7 +204,6 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
     EXPECT_EXIT(
         {
             fs::current_path(folder.path());
-            alarm(30);  // a program that waits for ever fails the test, if late
             platform::driver::start_game_thread([] {
                 STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
                 STEP(platform::print_to_file(1, "new", false, true));
@@ -180,10 +212,12 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
                     pause();  // as a call of the system that never returns
                 }
             });
-            while (!held.load()) {
-                std::this_thread::yield();
-            }
+            await("the game thread to be held", [] { return held.load(); });
             platform::runtime::request_end();
+            std::thread([] {
+                await(
+                    "the end of the program after the request to end", [] { return false; }, 5s);
+            }).detach();
             const int exit_code = platform::runtime::finish();
             std::fprintf(stderr, "finish returned %d\n", exit_code);
             std::exit(1);
@@ -191,6 +225,119 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
         ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// read_key idles with the keyboard's lock held until its wait lets it go; this
+// clock, on which the wait is made, faults the game thread there, as a stack
+// overflow may strike in the middle of the wait.
+class ClockThatFaultsInTheKeyWait final : public platform::runtime::Clock {
+public:
+    void (*fault)() = nullptr;
+    std::int64_t milliseconds() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    std::int64_t time_of_day_ms() override { return 0; }
+    void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void yield() override {}
+    void idle_ms(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::int64_t ms) override
+    {
+        if (platform::driver::on_game_thread()) {
+            fault();
+        }
+        woken.wait_for(lock, std::chrono::milliseconds(ms));
+    }
+};
+
+// The critical box as the window keeps it: up until OK, or for ever. Its caption
+// and message go to standard error, as the headless session writes them.
+std::atomic<bool> critical_box_up{false};
+std::atomic<bool> ok_pressed{false};
+class CriticalBoxUntilOk final : public platform::runtime::Dialogs {
+public:
+    bool ask_to_continue(const platform::runtime::ErrorReport&) override { return false; }
+    void show_critical(const Text& caption, const Text& message) override
+    {
+        char line[256];
+        const int length = std::snprintf(line, sizeof line, "%s: %s\n", caption.c_str(), message.c_str());
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+        critical_box_up.store(true);
+        while (!ok_pressed.load()) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+};
+
+ClockThatFaultsInTheKeyWait faulting_clock;
+CriticalBoxUntilOk critical_box;
+
+// What the keyboard thread and the window do while the box is up.
+struct Act {
+    const char* what;
+    void (*act)();
+};
+const Act acts_beside_the_box[] = {
+    {"a key's release", [] { platform::runtime::key_up(30); }},
+    {"a key's press", [] { platform::runtime::key_down(30, "a"); }},
+    {"the Pause key", platform::runtime::pause_key},
+    {"the request to end", platform::runtime::request_end},
+};
+
+// In a death test's process: the game thread faults in read_key's wait, the keys
+// and the request to end come while the box is up, and then OK is pressed or
+// the window closed, the box with it.
+void fault_in_the_key_wait(void (*fault)(), bool ok)
+{
+    faulting_clock.fault = fault;
+    platform::runtime::set_clock(&faulting_clock);
+    platform::runtime::set_dialogs(&critical_box);
+    platform::driver::start_game_thread([] {
+        for (;;) {
+            platform::read_key();
+        }
+    });
+    await("the critical box", [] { return critical_box_up.load(); });
+    for (const Act& act : acts_beside_the_box) {
+        await_return(act.what, act.act);
+    }
+    if (ok) {
+        ok_pressed.store(true);
+        await("the end of the program after OK", [] { return false; });
+    }
+    // The window has gone, and the request is made: the front end ends the
+    // program, which the box no longer does.
+    std::thread([] {
+        await(
+            "the end of the program after the request to end", [] { return false; }, 5s);
+    }).detach();
+    const int exit_code = platform::runtime::finish();
+    std::fprintf(stderr, "finish returned %d\n", exit_code);
+    std::_Exit(1);
+}
+
+// Whatever lock of the keyboard the game thread held when a critical error
+// stopped it, the keys and the request to end go through at once, and the
+// program ends with exit code 0: after OK, or without the box at the latest a
+// second after the request, which five seconds allow for.
+TEST_F(TheEnd, ACriticalFaultInTheKeyWaitHoldsUpNeitherTheKeysNorTheEnd)
+{
+    struct Fault {
+        const char* what;
+        void (*fault)();
+        const char* box;
+    };
+    const Fault faults[] = {
+        {"a division by zero", routines::divide_by_zero, "^Critical Error: Division by zero\n$"},
+        {"a stack overflow", routines::recurse_without_end, "^Critical Error: Out of stack space\n$"},
+    };
+    for (const Fault& fault : faults) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::string(fault.what) + (ok ? ", then OK" : ", then the window closed"));
+            EXPECT_EXIT(fault_in_the_key_wait(fault.fault, ok), ::testing::ExitedWithCode(0), fault.box);
+        }
+    }
 }
 
 }  // namespace
