@@ -8,6 +8,7 @@
 #include <sys/ucontext.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -61,6 +62,38 @@ std::once_flag fault_handler_installed;
 
 // The handler writes one byte, the signal's number, for the reporting thread.
 int fault_pipe[2] = {-1, -1};
+
+// The texts of the critical boxes, made before any fault: the reporting thread
+// then takes no memory, which a game thread stopped inside the allocator may
+// hold locked.
+struct CriticalBox {
+    int number = 0;
+    Text caption;
+    Text message;
+};
+
+constexpr std::size_t critical_error_count()
+{
+    std::size_t count = 0;
+    for (const ErrorText& text : error_texts) {
+        count += is_critical_error(text.number) ? 1 : 0;
+    }
+    return count;
+}
+
+std::array<CriticalBox, critical_error_count()> make_critical_boxes()
+{
+    std::array<CriticalBox, critical_error_count()> boxes;
+    std::size_t i = 0;
+    for (const ErrorText& text : error_texts) {
+        if (is_critical_error(text.number)) {
+            boxes[i++] = {text.number, Text(text.critical_caption), Text(text.message)};
+        }
+    }
+    return boxes;
+}
+
+const std::array<CriticalBox, critical_error_count()> critical_boxes = make_critical_boxes();
 
 // The stack pointer of the interrupted code; 0 where the processor's context is
 // not known here.
@@ -122,10 +155,6 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* con
 
 void report_faults()
 {
-    // The box's texts are made on this thread, while the game thread may be
-    // stopped inside the allocator with its memory locked: an allocation now
-    // gives this thread memory of its own to take them from then.
-    thread_local const std::string first_allocation(64, ' ');
     unsigned char number = 0;
     ssize_t count = 0;
     do {
@@ -185,9 +214,10 @@ void machine::critical_error(int number)
     // of opening a file). A rewrite still open is discarded, so its file keeps
     // what it held; the system closes the rest.
     struck.store(true);
-    const ErrorText* text = find_error_text(number);
-    if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && text != nullptr) {
-        boxes->show_critical(Text(text->critical_caption), Text(text->message));
+    for (const CriticalBox& box : critical_boxes) {
+        if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && box.number == number) {
+            boxes->show_critical(box.caption, box.message);
+        }
     }
     discard_open_rewrites();
     std::_Exit(0);

@@ -4,14 +4,19 @@
 #include "tests/runtime/death_test_folder.h"
 #include "tests/runtime/routines.h"
 #include "tests/runtime/runtime_fixture.h"
+#include "tests/runtime/thread_allocations.h"
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <thread>
+
+#include "platform/driver_hooks.h"
 
 namespace {
 
@@ -250,6 +255,31 @@ TEST_F(ErrorReport, AStackOverflowThroughLargeFramesIsACriticalError)
         EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), ::testing::ExitedWithCode(0),
                     "^Critical Error: Out of stack space\n$");
     }
+}
+
+// The thread that reports a fault of the game thread takes no memory on its way
+// to the box: the game thread may have stopped inside the allocator, holding it.
+class BoxThatCountsAllocations final : public platform::runtime::Dialogs {
+public:
+    bool ask_to_continue(const platform::runtime::ErrorReport&) override { return false; }
+    void show_critical(const Text&, const Text&) override
+    {
+        std::fprintf(stderr, "memory taken before the box: %d\n", runtime_test::allocations_on_this_thread());
+    }
+};
+
+TEST_F(ErrorReport, TheThreadThatReportsAFaultTakesNoMemoryBeforeTheBox)
+{
+    static BoxThatCountsAllocations box;
+    EXPECT_EXIT(
+        {
+            platform::runtime::set_dialogs(&box);
+            platform::driver::start_game_thread(routines::divide_by_zero);
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            std::fprintf(stderr, "no box came within 20 s\n");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "^memory taken before the box: 0\n$");
 }
 
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
