@@ -28,7 +28,11 @@ public:
     virtual ~Dialogs() = default;
     // Shown on the game thread's behalf; blocks it until answered. Yes is true.
     virtual bool ask_to_continue(const ErrorReport& report) = 0;
-    // A box with OK alone; the program ends after it.
+    // A box with OK alone; the program ends after it. Called on the game thread,
+    // or for a fault of the game thread on the thread that reports it, while the
+    // game thread stands wherever the fault stopped it (inside ask_to_continue
+    // too): it must wait for nothing that the game thread may hold, and should
+    // take no memory.
     virtual void show_critical(const Text& caption, const Text& message) = 0;
 };
 
