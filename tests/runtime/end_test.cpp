@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/driver_hooks.h"
@@ -60,6 +62,8 @@ void await_return(const char* what, void (*act)())
 
 std::atomic<bool> read_returned{false};
 std::atomic<bool> held{false};
+// The game thread, once it is about to wait on a pipe.
+std::atomic<pid_t> waiting_thread{0};
 
 class TheEnd : public ::testing::Test {
 protected:
@@ -67,12 +71,45 @@ protected:
     {
         read_returned.store(false);
         held.store(false);
+        waiting_thread.store(0);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };
 
+// True once `come` holds, within 20 s; otherwise the test fails, naming `what`.
+bool seen(const char* what, const std::function<bool()>& come)
+{
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!come()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << "waited 20 s for " << what;
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// The thread of this program is asleep in a call of the system, as /proc shows
+// it: a state of S after its name.
+bool asleep(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(status, line);
+    const std::size_t end_of_name = line.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
+}
+
+// The game thread has come to its wait on a pipe and sleeps in it.
+bool seen_waiting(const char* what)
+{
+    return seen(what, [] { return waiting_thread.load() != 0 && asleep(waiting_thread.load()); });
+}
+
 // The pipe is open at both ends and nothing comes: the read waits, and the
-// request to end stops it there.
+// request to end stops it there. The request comes once the game thread is
+// seen waiting in the read, so that a read that waits for ever is caught.
 TEST_F(TheEnd, ARequestToEndStopsAReadOfAPipeThatNobodyWrites)
 {
     Session session;
@@ -81,13 +118,19 @@ TEST_F(TheEnd, ARequestToEndStopsAReadOfAPipeThatNobodyWrites)
     session.start([] {
         STEP(platform::open_file("SCORES.DAT", FileMode::input, 1));
         Text name;
+        STEP(waiting_thread.store(gettid()));
         STEP(platform::input_text_field(1, name));
         read_returned.store(true);
     });
     int writer = -1;
     std::jthread other_program([&] {
-        // The open returns once the game has the pipe open for reading.
-        writer = open(pipe_path.c_str(), O_WRONLY);
+        // Without blocking: the open goes through once the game has the pipe
+        // open for reading.
+        seen("the game to open the pipe for reading", [&] {
+            writer = open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        });
+        seen_waiting("the game thread to wait in its read of the pipe");
         session.request_end();
     });
     session.run_until_end();
@@ -147,7 +190,9 @@ TEST_F(TheEnd, APipeIsReadAsItsWriterWritesIt)
 }
 
 // Output to a pipe waits for a program that reads it; a write after that
-// program has gone fails with 75, and the game goes on.
+// program has gone fails with 75, and the game goes on. The reader comes once
+// the game thread is seen waiting in its open, and neither its open nor its
+// reads wait, so that an open that does not wait fails the test.
 TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
 {
     Session session;
@@ -158,6 +203,7 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
     first_written.store(false);
     reader_gone.store(false);
     session.start([] {
+        STEP(waiting_thread.store(gettid()));
         STEP(platform::open_file("OUT.PIP", FileMode::output, 1));
         STEP(platform::print_to_file(1, "abc", false, true));
         first_written.store(true);
@@ -170,18 +216,17 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
     });
     std::string got;
     std::jthread other_program([&] {
-        const int reader = open(pipe_path.c_str(), O_RDONLY);
-        char bytes[16] = {};
-        while (got.size() < 5) {
+        seen_waiting("the game thread to wait for a reader in its open of the pipe");
+        const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        seen("the game's first line through the pipe", [&] {
+            char bytes[16] = {};
             const ssize_t count = read(reader, bytes, sizeof bytes);
-            if (count <= 0) {
-                break;
+            if (count > 0) {
+                got.append(bytes, static_cast<std::size_t>(count));
             }
-            got.append(bytes, static_cast<std::size_t>(count));
-        }
-        while (!first_written.load()) {
-            std::this_thread::yield();
-        }
+            return got.size() >= 5;
+        });
+        seen("the game's first write to end", [] { return first_written.load(); });
         close(reader);
         reader_gone.store(true);
     });
