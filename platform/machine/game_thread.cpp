@@ -187,8 +187,9 @@ void start_game(void (*routine)())
 
 void request_end()
 {
-    // Whatever the game thread holds, this waits for none of it: the grace of the
-    // end counts from here.
+    // Whatever the game thread holds, this is not held up by it (the keyboard's
+    // lock is waited for only while the game thread can let it go), and the
+    // grace of the end counts from here.
     std::int64_t none = 0;
     end_requested_at_ns.compare_exchange_strong(none, steady_now_ns());
     end_request.store(true);

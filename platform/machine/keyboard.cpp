@@ -58,17 +58,16 @@ Keyboard keyboard;
 // holds the lock a moment at a time, so this takes it as soon as it is free;
 // but a critical error may stop the game thread for good while it holds it (a
 // stack overflow in the middle of read_key), and from then on the lock is not
-// waited for: false, and the caller leaves the queues alone, as no game will
-// read them again.
-bool lock_beside_the_game(std::unique_lock<std::mutex>& lock)
+// waited for: the lock comes back not held, and the caller leaves the queues
+// alone, as no game will read them again.
+std::unique_lock<std::mutex> lock_beside_the_game()
 {
-    while (!lock.try_lock()) {
-        if (machine::critical_error_struck()) {
-            return false;
-        }
+    std::unique_lock lock(keyboard.mutex, std::try_to_lock);
+    while (!lock.owns_lock() && !machine::critical_error_struck()) {
         std::this_thread::yield();
+        lock.try_lock();
     }
-    return true;
+    return lock;
 }
 
 void queue_scan_code(std::uint8_t code)
@@ -141,8 +140,8 @@ namespace runtime {
 
 void key_down(std::uint8_t make_code, const Text& entry)
 {
-    std::unique_lock lock(keyboard.mutex, std::defer_lock);
-    if (!lock_beside_the_game(lock)) {
+    const std::unique_lock lock = lock_beside_the_game();
+    if (!lock) {
         return;
     }
     if (keyboard.paused) {
@@ -157,8 +156,8 @@ void key_down(std::uint8_t make_code, const Text& entry)
 
 void key_up(std::uint8_t make_code)
 {
-    std::unique_lock lock(keyboard.mutex, std::defer_lock);
-    if (!lock_beside_the_game(lock)) {
+    const std::unique_lock lock = lock_beside_the_game();
+    if (!lock) {
         return;
     }
     queue_scan_code(static_cast<std::uint8_t>(make_code | 0x80));
@@ -168,8 +167,8 @@ void key_up(std::uint8_t make_code)
 void pause_key()
 {
     {
-        std::unique_lock lock(keyboard.mutex, std::defer_lock);
-        if (!lock_beside_the_game(lock)) {
+        const std::unique_lock lock = lock_beside_the_game();
+        if (!lock) {
             return;
         }
         keyboard.paused = true;
@@ -217,8 +216,7 @@ bool view::paused()
 void machine::wake_key_wait()
 {
     // Under the lock, so that a wait about to begin cannot miss it.
-    std::unique_lock lock(keyboard.mutex, std::defer_lock);
-    if (lock_beside_the_game(lock)) {
+    if (const std::unique_lock lock = lock_beside_the_game()) {
         keyboard.woken.notify_all();
     }
 }
