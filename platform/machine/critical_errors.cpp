@@ -76,7 +76,7 @@ constexpr std::size_t critical_error_count()
 {
     std::size_t count = 0;
     for (const ErrorText& text : error_texts) {
-        count += is_critical_error(text.number) ? 1 : 0;
+        count += text.critical_caption.empty() ? 0 : 1;
     }
     return count;
 }
@@ -86,7 +86,7 @@ std::array<CriticalBox, critical_error_count()> make_critical_boxes()
     std::array<CriticalBox, critical_error_count()> boxes;
     std::size_t i = 0;
     for (const ErrorText& text : error_texts) {
-        if (is_critical_error(text.number)) {
+        if (!text.critical_caption.empty()) {
             boxes[i++] = {text.number, Text(text.critical_caption), Text(text.message)};
         }
     }
