@@ -60,6 +60,20 @@ void await_return(const char* what, void (*act)())
     actor.join();
 }
 
+// In a death test's process, once the program has been asked to end: the end as
+// the window's front end makes it, which comes at the latest a second after the
+// request, and so within five.
+[[noreturn]] void end_as_the_front_end_does()
+{
+    std::thread([] {
+        await(
+            "the end of the program after the request to end", [] { return false; }, 5s);
+    }).detach();
+    const int exit_code = platform::runtime::finish();
+    std::fprintf(stderr, "finish returned %d\n", exit_code);
+    std::_Exit(1);
+}
+
 std::atomic<bool> read_returned{false};
 std::atomic<bool> held{false};
 // The game thread, once it is about to wait on a pipe.
@@ -259,13 +273,7 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
             });
             await("the game thread to be held", [] { return held.load(); });
             platform::runtime::request_end();
-            std::thread([] {
-                await(
-                    "the end of the program after the request to end", [] { return false; }, 5s);
-            }).detach();
-            const int exit_code = platform::runtime::finish();
-            std::fprintf(stderr, "finish returned %d\n", exit_code);
-            std::exit(1);
+            end_as_the_front_end_does();
         },
         ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
@@ -353,13 +361,7 @@ void fault_in_the_key_wait(void (*fault)(), bool ok)
     }
     // The window has gone, and the request is made: the front end ends the
     // program, which the box no longer does.
-    std::thread([] {
-        await(
-            "the end of the program after the request to end", [] { return false; }, 5s);
-    }).detach();
-    const int exit_code = platform::runtime::finish();
-    std::fprintf(stderr, "finish returned %d\n", exit_code);
-    std::_Exit(1);
+    end_as_the_front_end_does();
 }
 
 // Whatever lock of the keyboard the game thread held when a critical error

@@ -108,18 +108,29 @@ TEST(Box, TakesItsAnswersFromKeysAndButtons)
     EXPECT_EQ(button_at(critical_box, critical.buttons[0].x + 1, critical.buttons[0].y + 1), Button::ok);
 }
 
+// Error 9's report, asked on a thread of its own as the game thread asks it;
+// back once the box is up.
+std::future<bool> ask_report_of_error_9(BoxDialogs& boxes)
+{
+    static const runtime::ErrorReport report = [] {
+        runtime::ErrorReport made;
+        made.caption = "Unhandled Error #9";
+        made.text = "Line:3\r\nSubscript out of range\r\nContinue?";
+        return made;
+    }();
+    auto asked = std::async(std::launch::async, [&boxes] { return boxes.ask_to_continue(report); });
+    while (!boxes.shown()) {
+        std::this_thread::yield();
+    }
+    return asked;
+}
+
 // The game thread waits inside the box until the window thread answers it.
 TEST(BoxDialogs, HoldTheAskingThreadUntilAnswered)
 {
     for (const Button answer : {Button::yes, Button::no}) {
         BoxDialogs boxes;
-        runtime::ErrorReport report;
-        report.caption = "Unhandled Error #9";
-        report.text = "Line:3\r\nSubscript out of range\r\nContinue?";
-        auto asked = std::async(std::launch::async, [&] { return boxes.ask_to_continue(report); });
-        while (!boxes.shown()) {
-            std::this_thread::yield();
-        }
+        auto asked = ask_report_of_error_9(boxes);
         EXPECT_EQ(boxes.shown()->caption, "Unhandled Error #9");
         EXPECT_EQ(boxes.shown()->lines.size(), 3u);
         EXPECT_FALSE(boxes.press(Button::ok));  // not a button of this box
@@ -173,13 +184,7 @@ TEST(BoxDialogs, AnswerNoOnceTheWindowGoes)
 TEST(BoxDialogs, PutACriticalBoxUpOverAReportThatIsUp)
 {
     BoxDialogs boxes;
-    runtime::ErrorReport report;
-    report.caption = "Unhandled Error #9";
-    report.text = "Line:3\r\nSubscript out of range\r\nContinue?";
-    auto asked = std::async(std::launch::async, [&] { return boxes.ask_to_continue(report); });
-    while (!boxes.shown()) {
-        std::this_thread::yield();
-    }
+    auto asked = ask_report_of_error_9(boxes);
     std::thread reporting([&] { boxes.show_critical("Critical Error", "Division by zero"); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::optional<Box> box = boxes.shown();
