@@ -232,9 +232,15 @@ void fault_in_the_key_wait()
     }
 }
 
-// SIGUSR1: a division by zero on the thread that takes it, where it waits.
+// SIGUSR1: a division by zero on the thread that takes it, where it waits. The
+// division's own signal may be blocked in a handler (ThreadSanitizer's calls
+// its handlers so), and a fault whose signal is blocked ends the program.
 extern "C" void divide_where_signalled(int)
 {
+    sigset_t fault;
+    sigemptyset(&fault);
+    sigaddset(&fault, SIGFPE);
+    pthread_sigmask(SIG_UNBLOCK, &fault, nullptr);
     volatile int dividend = 100;
     volatile int zero = 0;
     volatile int quotient = dividend / zero;
