@@ -36,8 +36,9 @@ constexpr std::uint32_t rgb(std::uint8_t red, std::uint8_t green, std::uint8_t b
 // Builds the picture of the screen in force through the palette of this moment.
 // `blink_on` is the phase of blinking text (attributes of 128 and up) and of the
 // cursor that line input shows. Called on the display thread; a switch of screen
-// mode waits until a build under way is finished.
-void build_frame(Frame& frame, bool blink_on);
+// mode waits until a build under way is finished, and a build while the screen is
+// being switched builds nothing: false, and the frame stays as it was.
+bool build_frame(Frame& frame, bool blink_on);
 
 // The vertical retrace: raised by the display once per pass, retrace_hz times a
 // second, the pace of a 60 Hz VGA picture.

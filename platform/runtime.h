@@ -28,7 +28,11 @@ public:
     virtual ~Dialogs() = default;
     // Shown on the game thread's behalf; blocks it until answered. Yes is true.
     virtual bool ask_to_continue(const ErrorReport& report) = 0;
-    // A box with OK alone; the program ends after it.
+    // A box with OK alone; the program ends after it. Called on the game thread,
+    // or for a fault of the game thread on the thread that reports it, while the
+    // game thread stands wherever the fault stopped it (inside ask_to_continue
+    // too): it must wait for nothing that the game thread may hold, and should
+    // take no memory.
     virtual void show_critical(const Text& caption, const Text& message) = 0;
 };
 
@@ -93,14 +97,15 @@ void set_command_line(int argc, const char* const* argv);
 // Starts `routine` on the game thread.
 void start_game(void (*routine)());
 // The window was closed, or Ctrl+Break: the game thread stops at its next check.
+// It waits for nothing that the game thread may hold.
 void request_end();
 // True once the game thread has stopped for good (end_program, a started program,
 // No at a report, a request to end).
 bool game_stopped();
 // Waits until the game thread has stopped, closes every open file and gives the
-// exit code of the process. A game thread that has not stopped within about a
-// second is held where no check reaches it: the process then ends at once with
-// exit code 0, the new file of a rewrite still open removed.
+// exit code of the process. A game thread that has not stopped within a second
+// of the first request to end is held where no check reaches it: the process
+// then ends at once with exit code 0, the new file of a rewrite still open removed.
 int finish();
 
 }  // namespace platform::runtime

@@ -8,6 +8,7 @@
 #include <sys/ucontext.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -36,18 +37,24 @@ namespace {
 constexpr std::size_t fault_stack_bytes = 64 * 1024;
 alignas(16) unsigned char fault_stack[fault_stack_bytes];
 
-// The game thread's stack: its lowest address in use and the size of the guard
-// below it, where an overflowing stack meets unmapped memory.
+// The game thread's stack: its lowest address in use.
 std::atomic<std::uintptr_t> game_stack_low{0};
-std::atomic<std::size_t> game_stack_guard{0};
 
-// How far below the guard an overflow's first fault may lie: the largest frame
-// that a routine may have. The game's own routines touch each page of a frame as
-// they open it, so their overflow faults in the guard page; a routine built
-// without such probes (a library's) moves its stack pointer a whole frame down
-// first, and its first touch can lie that far below the guard. The kernel keeps
-// the same 1 MB free below a process's main stack for the same reason.
-constexpr std::uintptr_t largest_frame_bytes = 1024 * 1024;
+// How far below the stack pointer the processor may touch the stack before it
+// moves the stack pointer there. A call or a push that faults has not moved it
+// yet, and on x86-64 code that calls nothing may use the 128 bytes below it (the
+// red zone) without moving it at all; on AArch64 a store that moves the stack
+// pointer down (stp with pre-indexing) may reach 512 bytes below it first.
+#if defined(__aarch64__)
+constexpr std::uintptr_t reach_below_stack_pointer = 512;
+#else
+constexpr std::uintptr_t reach_below_stack_pointer = 128;
+#endif
+
+// Set once a critical error has struck: the game thread runs no more and may
+// hold any of the runtime's locks for good.
+std::atomic<bool> struck{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the fault's handler sets it");
 
 struct sigaction action_before_fpe{};
 struct sigaction action_before_segv{};
@@ -55,6 +62,38 @@ std::once_flag fault_handler_installed;
 
 // The handler writes one byte, the signal's number, for the reporting thread.
 int fault_pipe[2] = {-1, -1};
+
+// The texts of the critical boxes, made before any fault: the reporting thread
+// then takes no memory, which a game thread stopped inside the allocator may
+// hold locked.
+struct CriticalBox {
+    int number = 0;
+    Text caption;
+    Text message;
+};
+
+constexpr std::size_t critical_error_count()
+{
+    std::size_t count = 0;
+    for (const ErrorText& text : error_texts) {
+        count += text.critical_caption.empty() ? 0 : 1;
+    }
+    return count;
+}
+
+std::array<CriticalBox, critical_error_count()> make_critical_boxes()
+{
+    std::array<CriticalBox, critical_error_count()> boxes;
+    std::size_t i = 0;
+    for (const ErrorText& text : error_texts) {
+        if (!text.critical_caption.empty()) {
+            boxes[i++] = {text.number, Text(text.critical_caption), Text(text.message)};
+        }
+    }
+    return boxes;
+}
+
+const std::array<CriticalBox, critical_error_count()> critical_boxes = make_critical_boxes();
 
 // The stack pointer of the interrupted code; 0 where the processor's context is
 // not known here.
@@ -72,20 +111,25 @@ std::uintptr_t stack_pointer_of(const void* context)
 }
 
 // The game thread's stack has overflowed when its stack pointer has left the
-// stack at its low end (whatever the size of the frame that took it there), or
-// when the fault lies below the stack, in the guard or within a frame's reach
-// below it (a call or a push that faults leaves the stack pointer as it was).
+// stack at its low end, whatever the size of the frame that took it there. One
+// edge more: a call or a push at the very end of the stack faults before it
+// moves the stack pointer, which then still stands inside the stack, within
+// reach_below_stack_pointer above the fault, while the fault lies below the
+// stack. Any other fault below the stack, with the stack pointer elsewhere, is a
+// stray write, and no overflow. Where the stack pointer is not known, no fault
+// counts as one.
 bool is_stack_overflow(const void* fault_address, const void* context)
 {
     const std::uintptr_t low = game_stack_low.load();
-    if (low == 0) {
+    const std::uintptr_t stack_pointer = stack_pointer_of(context);
+    if (low == 0 || stack_pointer == 0) {
         return false;
     }
     const auto address = reinterpret_cast<std::uintptr_t>(fault_address);
-    const std::uintptr_t stack_pointer = stack_pointer_of(context);
-    const bool fault_below = address < low && low - address <= game_stack_guard.load() + largest_frame_bytes;
-    const bool pointer_below = stack_pointer != 0 && stack_pointer < low;
-    return fault_below || pointer_below;
+    const bool pointer_below = stack_pointer < low;
+    const bool push_at_the_end =
+        address < low && address < stack_pointer && stack_pointer - address <= reach_below_stack_pointer;
+    return pointer_below || push_at_the_end;
 }
 
 extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* context)
@@ -93,6 +137,7 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* con
     const bool from_processor = info->si_code > 0;  // not sent by kill or raise
     const bool the_games = signal_number == SIGFPE || is_stack_overflow(info->si_addr, context);
     if (from_processor && the_games && driver::on_game_thread()) {
+        struck.store(true);
         const auto number = static_cast<unsigned char>(signal_number);
         if (write(fault_pipe[1], &number, 1) == 1) {
             for (;;) {
@@ -110,10 +155,6 @@ extern "C" void on_processor_fault(int signal_number, siginfo_t* info, void* con
 
 void report_faults()
 {
-    // The box's texts are made on this thread, while the game thread may be
-    // stopped inside the allocator with its memory locked: an allocation now
-    // gives this thread memory of its own to take them from then.
-    thread_local const std::string first_allocation(64, ' ');
     unsigned char number = 0;
     ssize_t count = 0;
     do {
@@ -148,11 +189,8 @@ machine::FaultStack::FaultStack()
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
         void* low = nullptr;
         std::size_t size = 0;
-        std::size_t guard = 0;
         pthread_attr_getstack(&attributes, &low, &size);
-        pthread_attr_getguardsize(&attributes, &guard);
         pthread_attr_destroy(&attributes);
-        game_stack_guard.store(guard);
         game_stack_low.store(reinterpret_cast<std::uintptr_t>(low));
     }
     stack_t alternate{};
@@ -175,12 +213,19 @@ void machine::critical_error(int number)
     // fault, the game thread waits in the middle of a step, perhaps in the middle
     // of opening a file). A rewrite still open is discarded, so its file keeps
     // what it held; the system closes the rest.
-    const ErrorText* text = find_error_text(number);
-    if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && text != nullptr) {
-        boxes->show_critical(Text(text->critical_caption), Text(text->message));
+    struck.store(true);
+    for (const CriticalBox& box : critical_boxes) {
+        if (runtime::Dialogs* boxes = dialogs(); boxes != nullptr && box.number == number) {
+            boxes->show_critical(box.caption, box.message);
+        }
     }
     discard_open_rewrites();
     std::_Exit(0);
+}
+
+bool machine::critical_error_struck()
+{
+    return struck.load();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // text screen as 40x25 cells of 16x16 (the 8x16 glyph doubled in width).
 #include <algorithm>
 #include <bit>
+#include <mutex>
 
 #include "platform/display.h"
 #include "platform/machine/screen.h"
@@ -91,10 +92,16 @@ void build_text(Frame& frame, const std::uint32_t (&colours)[256], bool blink_on
 
 }  // namespace
 
-void build_frame(Frame& frame, bool blink_on)
+bool build_frame(Frame& frame, bool blink_on)
 {
-    // A switch of screen mode waits until this build is finished.
-    const std::lock_guard lock(screen.switching);
+    // A switch of screen mode waits until this build is finished; the display
+    // waits for no switch. A game thread stopped in the middle of one by a
+    // critical error holds the screen for good, and the frame of the box keeps
+    // the last picture under it.
+    const std::unique_lock lock(screen.switching, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return false;
+    }
     std::uint32_t colours[256];
     for (int entry = 0; entry < 256; ++entry) {
         colours[entry] = machine::palette[entry].load(relaxed);
@@ -104,6 +111,7 @@ void build_frame(Frame& frame, bool blink_on)
     } else {
         build_text(frame, colours, blink_on);
     }
+    return true;
 }
 
 }  // namespace platform::display

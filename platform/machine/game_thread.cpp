@@ -8,6 +8,7 @@
 // once instead (critical_errors.cpp).
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -30,6 +31,8 @@ struct GameStop {};
 std::atomic<driver::HoldObserver*> hold_observer{nullptr};
 
 std::atomic<bool> end_request{false};
+// When the first request to end came, on the steady clock (0: none has come).
+std::atomic<std::int64_t> end_requested_at_ns{0};
 std::atomic<bool> stopped{false};
 std::atomic<std::thread::id> game_thread_id{};
 
@@ -61,13 +64,20 @@ void game_thread_main(std::function<void()> routine)
     machine::reached(driver::HoldPoint::stopped);
 }
 
-// How long the end of the program waits for the game thread to stop at its next
-// check: its waits look at the request to end every 10 ms, so a thread that has
-// not stopped within this is held where none of them runs.
+// How long after the request to end the program waits for the game thread to
+// stop at its next check: its waits look at the request every 10 ms, so a thread
+// that has not stopped within this is held where none of them runs.
 constexpr std::chrono::milliseconds end_grace{1000};
 
-// True once the game thread has stopped (or when there is none), within `limit`.
-bool stopped_within(std::chrono::milliseconds limit)
+std::int64_t steady_now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// True once the game thread has stopped (or when there is none), by the end of
+// the grace that began with the request to end (or now, without one).
+bool stopped_in_grace()
 {
     {
         std::lock_guard lock(thread_mutex);
@@ -75,7 +85,10 @@ bool stopped_within(std::chrono::milliseconds limit)
             return true;
         }
     }
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const std::int64_t requested_at = end_requested_at_ns.load();
+    const auto from = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(requested_at != 0 ? requested_at : steady_now_ns()));
+    const auto until = from + end_grace;
     while (!stopped.load()) {
         if (std::chrono::steady_clock::now() >= until) {
             return false;
@@ -133,6 +146,7 @@ bool view::end_requested()
 void driver::clear_end_request()
 {
     end_request.store(false);
+    end_requested_at_ns.store(0);
 }
 
 void machine::stop_if_end_requested()
@@ -158,6 +172,7 @@ void machine::reset_game_thread()
 {
     join_game_thread();
     end_request.store(false);
+    end_requested_at_ns.store(0);
     stopped.store(false);
     game_thread_id.store(std::thread::id{});
 }
@@ -172,6 +187,11 @@ void start_game(void (*routine)())
 
 void request_end()
 {
+    // Whatever the game thread holds, this is not held up by it (the keyboard's
+    // lock is waited for only while the game thread can let it go), and the
+    // grace of the end counts from here.
+    std::int64_t none = 0;
+    end_requested_at_ns.compare_exchange_strong(none, steady_now_ns());
     end_request.store(true);
     event_flag.store(true);
     machine::wake_key_wait();
@@ -184,11 +204,12 @@ bool game_stopped()
 
 int finish()
 {
-    if (!stopped_within(end_grace)) {
-        // The game thread is held where no check reaches it (a call of the system
-        // that does not return, such as an open of a pipe that nobody writes):
-        // the program ends without it. What a rewrite has begun is taken back, so
-        // the old file stays whole; the system closes the rest.
+    if (!stopped_in_grace()) {
+        // The game thread is held where no check reaches it: in a call of the
+        // system that does not return (a read of a disk that no longer answers),
+        // or stopped by a critical error whose box is still up. The program ends
+        // without it. What a rewrite has begun is taken back, so the old file
+        // stays whole; the system closes the rest.
         machine::discard_open_rewrites();
         std::_Exit(0);
     }

@@ -63,6 +63,12 @@ runtime::Dialogs* dialogs();
 // are closed, a rewrite still open discarded.
 [[noreturn]] void critical_error(int number);
 
+// True once a critical error has struck (critical_error, or a fault of the game
+// thread on its way to it): the game thread runs no more, and it may hold any of
+// the runtime's locks for good, as a stack overflow can strike in the middle of
+// read_key. The threads beside it then wait for none of them.
+bool critical_error_struck();
+
 // The game thread has reached one of its hold points (see HoldObserver).
 void reached(driver::HoldPoint point);
 

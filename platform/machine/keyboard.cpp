@@ -1,14 +1,15 @@
 // The keyboard as the game sees it: the key queue that read_key empties, the
 // scan-code port &H60 beside it, and the Pause key.
 //
-// The window thread feeds the keys while the game thread reads them; the queues
-// are kept under one mutex.
+// The keyboard thread feeds the keys while the game thread reads them; the
+// queues are kept under one mutex.
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/machine/internal.h"
 #include "platform/platform.h"
@@ -51,6 +52,23 @@ struct Keyboard {
 };
 
 Keyboard keyboard;
+
+// The keyboard's lock for a thread beside the game thread: the keyboard thread
+// that delivers the keys, and whoever asks the program to end. The game thread
+// holds the lock a moment at a time, so this takes it as soon as it is free;
+// but a critical error may stop the game thread for good while it holds it (a
+// stack overflow in the middle of read_key), and from then on the lock is not
+// waited for: the lock comes back not held, and the caller leaves the queues
+// alone, as no game will read them again.
+std::unique_lock<std::mutex> lock_beside_the_game()
+{
+    std::unique_lock lock(keyboard.mutex, std::try_to_lock);
+    while (!lock.owns_lock() && !machine::critical_error_struck()) {
+        std::this_thread::yield();
+        lock.try_lock();
+    }
+    return lock;
+}
 
 void queue_scan_code(std::uint8_t code)
 {
@@ -122,7 +140,10 @@ namespace runtime {
 
 void key_down(std::uint8_t make_code, const Text& entry)
 {
-    std::lock_guard lock(keyboard.mutex);
+    const std::unique_lock lock = lock_beside_the_game();
+    if (!lock) {
+        return;
+    }
     if (keyboard.paused) {
         // The key press that ends the pause is dropped on purpose: neither queue sees it.
         keyboard.paused = false;
@@ -135,7 +156,10 @@ void key_down(std::uint8_t make_code, const Text& entry)
 
 void key_up(std::uint8_t make_code)
 {
-    std::lock_guard lock(keyboard.mutex);
+    const std::unique_lock lock = lock_beside_the_game();
+    if (!lock) {
+        return;
+    }
     queue_scan_code(static_cast<std::uint8_t>(make_code | 0x80));
     keyboard.woken.notify_all();
 }
@@ -143,7 +167,10 @@ void key_up(std::uint8_t make_code)
 void pause_key()
 {
     {
-        std::lock_guard lock(keyboard.mutex);
+        const std::unique_lock lock = lock_beside_the_game();
+        if (!lock) {
+            return;
+        }
         keyboard.paused = true;
         keyboard.woken.notify_all();
     }
@@ -188,8 +215,10 @@ bool view::paused()
 
 void machine::wake_key_wait()
 {
-    std::lock_guard lock(keyboard.mutex);
-    keyboard.woken.notify_all();
+    // Under the lock, so that a wait about to begin cannot miss it.
+    if (const std::unique_lock lock = lock_beside_the_game()) {
+        keyboard.woken.notify_all();
+    }
 }
 
 void machine::note_delay()

@@ -6,7 +6,8 @@
 // sees every pixel, cell and palette entry either before or after a change, never
 // half of one. A switch of screen mode remakes the whole screen; it holds
 // `switching`, which the frame builder holds while it builds, so no frame is ever
-// built from a half-made screen.
+// built from a half-made screen. The builder only tries it: it never waits for
+// the game thread, which a critical error may stop in the middle of a switch.
 #pragma once
 
 #include <atomic>

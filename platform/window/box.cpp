@@ -1,7 +1,10 @@
 #include "platform/window/box.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "platform/machine_view.h"
 
@@ -166,66 +169,104 @@ Button button_of_key(const Box& box, const Text& entry)
     return Button::none;
 }
 
-Button BoxDialogs::wait_for_answer(Box box)
+namespace {
+
+// How often the thread that waits inside a box looks whether it has been
+// answered: no lock is shared with the threads that answer it.
+constexpr auto answer_look = std::chrono::milliseconds(10);
+
+// As much of `text` as `to` holds, ended by a zero byte.
+template <std::size_t size>
+void keep_text(char (&to)[size], const Text& text)
 {
-    std::unique_lock lock(mutex_);
-    // One box at a time: the game thread is the only one that asks.
-    answered_.wait(lock, [&] { return closed_ || !box_; });
-    if (closed_) {
-        return Button::none;
-    }
-    box_ = std::move(box);
-    answer_ = Button::none;
-    ++serial_;
-    answered_.wait(lock, [&] { return closed_ || answer_ != Button::none; });
-    const Button answer = answer_;
-    box_.reset();
-    ++serial_;
-    answered_.notify_all();
-    return answer;
+    const std::size_t length = std::min(text.size(), size - 1);
+    std::memcpy(to, text.data(), length);
+    to[length] = '\0';
 }
+
+}  // namespace
 
 bool BoxDialogs::ask_to_continue(const runtime::ErrorReport& report)
 {
-    return wait_for_answer(Box{report.caption, split_lines(report.text), true}) == Button::yes;
+    // One report at a time: the game thread is the only one that asks. A window
+    // thread that began to read the last one while it was up may still read it.
+    if (closed_.load()) {
+        return false;
+    }
+    while (report_readers_.load() != 0) {
+        std::this_thread::yield();
+    }
+    report_ = Box{report.caption, split_lines(report.text), true};
+    report_state_.store(report_up);
+    serial_.fetch_add(1);
+    int state = report_up;
+    while ((state = report_state_.load()) == report_up && !closed_.load()) {
+        std::this_thread::sleep_for(answer_look);
+    }
+    report_state_.store(no_report);
+    serial_.fetch_add(1);
+    return state == answered_yes;
 }
 
 void BoxDialogs::show_critical(const Text& caption, const Text& message)
 {
-    wait_for_answer(Box{caption, split_lines(message), false});
+    // A second critical error (the fault of a game thread that had raised one
+    // itself) waits on the box of the first.
+    int none = no_critical;
+    if (!closed_.load() && critical_state_.compare_exchange_strong(none, critical_writing)) {
+        keep_text(critical_caption_, caption);
+        keep_text(critical_message_, message);
+        critical_state_.store(critical_up);
+        serial_.fetch_add(1);
+    }
+    while (critical_state_.load() != critical_answered && !closed_.load()) {
+        std::this_thread::sleep_for(answer_look);
+    }
 }
 
 std::optional<Box> BoxDialogs::shown() const
 {
-    std::lock_guard lock(mutex_);
-    return box_;
+    // The critical box, once up, stays up until the program ends.
+    if (const int critical = critical_state_.load(); critical == critical_up || critical == critical_answered) {
+        return Box{critical_caption_, split_lines(critical_message_), false};
+    }
+    report_readers_.fetch_add(1);
+    std::optional<Box> box;
+    if (report_state_.load() == report_up) {
+        box = report_;
+    }
+    report_readers_.fetch_sub(1);
+    return box;
 }
 
 std::uint64_t BoxDialogs::serial() const
 {
-    std::lock_guard lock(mutex_);
-    return serial_;
+    return serial_.load();
 }
 
 bool BoxDialogs::press(Button button)
 {
-    std::lock_guard lock(mutex_);
-    if (!box_ || button == Button::none || answer_ != Button::none) {
+    if (const int critical = critical_state_.load(); critical == critical_up || critical == critical_answered) {
+        int up = critical_up;
+        return button == Button::ok && critical_state_.compare_exchange_strong(up, critical_answered);
+    }
+    if (button != Button::yes && button != Button::no) {
         return false;
     }
-    if ((button == Button::ok) == box_->yes_no) {
+    int up = report_up;
+    if (!report_state_.compare_exchange_strong(up, button == Button::yes ? answered_yes : answered_no)) {
         return false;
     }
-    answer_ = button;
-    answered_.notify_all();
+    serial_.fetch_add(1);
     return true;
 }
 
 void BoxDialogs::close()
 {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    answered_.notify_all();
+    closed_.store(true);
+    int up = report_up;
+    report_state_.compare_exchange_strong(up, answered_no);
+    serial_.fetch_add(1);
 }
 
 }  // namespace platform::window

@@ -4,9 +4,8 @@
 // window thread draws it and takes its answer from the keyboard or the mouse.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -60,9 +59,15 @@ inline constexpr std::uint32_t BOX_TEXT = display::rgb(0, 0, 0);
 inline constexpr std::uint32_t BOX_BORDER = display::rgb(0, 0, 0);
 
 // The runtime's boxes, served by the window.
+//
+// The asking thread and the window's threads share no lock: a critical error may
+// stop the game thread anywhere, in the middle of its report too, and the
+// window, the keyboard and the thread that reports the fault must then go on.
+// A critical box goes up over a report that is up, and takes the presses.
 class BoxDialogs final : public runtime::Dialogs {
 public:
-    // On the game thread: put the box up and wait for its answer.
+    // On the game thread: put the box up and wait for its answer. The critical
+    // box comes from the game thread or from the thread that reports its fault.
     bool ask_to_continue(const runtime::ErrorReport& report) override;
     void show_critical(const Text& caption, const Text& message) override;
 
@@ -77,14 +82,22 @@ public:
     void close();
 
 private:
-    Button wait_for_answer(Box box);
+    // The report: written by the game thread while none is up and no thread reads
+    // it, read by the window's threads while it is up.
+    enum ReportState : int { no_report, report_up, answered_yes, answered_no };
+    Box report_;
+    std::atomic<int> report_state_{no_report};
+    mutable std::atomic<int> report_readers_{0};
 
-    mutable std::mutex mutex_;
-    std::condition_variable answered_;
-    std::optional<Box> box_;
-    Button answer_ = Button::none;
-    bool closed_ = false;
-    std::uint64_t serial_ = 0;
+    // The critical box: put up once, by the thread that comes first, and kept in
+    // fixed arrays, so that the thread that reports a fault takes no memory.
+    enum CriticalState : int { no_critical, critical_writing, critical_up, critical_answered };
+    std::atomic<int> critical_state_{no_critical};
+    char critical_caption_[64] = {};
+    char critical_message_[512] = {};
+
+    std::atomic<bool> closed_{false};
+    std::atomic<std::uint64_t> serial_{0};
 };
 
 }  // namespace platform::window

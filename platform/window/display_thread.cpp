@@ -55,12 +55,15 @@ void DisplayThread::serve()
     const auto pass = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / display::retrace_hz;
     const auto start = clock::now();
     auto next = start;
+    bool frame_due = false;
     for (std::uint64_t count = 0; !stopping_.load(std::memory_order_relaxed); ++count) {
         display::raise_vertical_retrace();
-        if (count % frames_per_retrace == 0) {
-            display::build_frame(exchange_.back(), blink_phase(clock::now() - start));
+        // A frame that falls in a switch of screen mode is built at the next pass.
+        frame_due = frame_due || count % frames_per_retrace == 0;
+        if (frame_due && display::build_frame(exchange_.back(), blink_phase(clock::now() - start))) {
             exchange_.publish();
             frames_built_.fetch_add(1, std::memory_order_relaxed);
+            frame_due = false;
         }
         next += pass;
         const auto now = clock::now();

@@ -1,8 +1,10 @@
 // The end of the program where the game thread waits on something outside the
-// machine: a pipe that nobody writes or reads, or a call of the system that never
-// returns. A request to end (the window closed, Ctrl+Break) ends the program all
-// the same, and what a rewrite had begun is taken back.
+// machine (a pipe that nobody writes or reads, a call of the system that never
+// returns) or has been stopped by a critical error wherever it stood. A request
+// to end (the window closed, Ctrl+Break) ends the program all the same, and what
+// a rewrite had begun is taken back.
 #include "tests/runtime/death_test_folder.h"
+#include "tests/runtime/routines.h"
 #include "tests/runtime/runtime_fixture.h"
 
 #include <fcntl.h>
@@ -15,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/driver_hooks.h"
@@ -23,11 +28,56 @@
 namespace {
 
 using namespace runtime_test;
+using namespace std::chrono_literals;
 using platform::FileMode;
 namespace fs = std::filesystem;
 
+// In a death test's process: a wait that would last for ever becomes a failure
+// that names what it waited for.
+void await(const char* what, const std::function<bool()>& come, std::chrono::seconds limit = 20s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!come()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            std::fprintf(stderr, "waited %lld s for %s\n", static_cast<long long>(limit.count()), what);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// Runs `act` on a thread of its own, as the keyboard thread or the window runs
+// it, and waits for it to return.
+void await_return(const char* what, void (*act)())
+{
+    std::atomic<bool> returned{false};
+    std::thread actor([&] {
+        act();
+        returned.store(true);
+    });
+    await(
+        what, [&] { return returned.load(); }, 10s);
+    actor.join();
+}
+
+// In a death test's process, once the program has been asked to end: the end as
+// the window's front end makes it, which comes at the latest a second after the
+// request, and so within five.
+[[noreturn]] void end_as_the_front_end_does()
+{
+    std::thread([] {
+        await(
+            "the end of the program after the request to end", [] { return false; }, 5s);
+    }).detach();
+    const int exit_code = platform::runtime::finish();
+    std::fprintf(stderr, "finish returned %d\n", exit_code);
+    std::_Exit(1);
+}
+
 std::atomic<bool> read_returned{false};
 std::atomic<bool> held{false};
+// The game thread, once it is about to wait on a pipe.
+std::atomic<pid_t> waiting_thread{0};
 
 class TheEnd : public ::testing::Test {
 protected:
@@ -35,12 +85,45 @@ protected:
     {
         read_returned.store(false);
         held.store(false);
+        waiting_thread.store(0);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };
 
+// True once `come` holds, within 20 s; otherwise the test fails, naming `what`.
+bool seen(const char* what, const std::function<bool()>& come)
+{
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!come()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << "waited 20 s for " << what;
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// The thread of this program is asleep in a call of the system, as /proc shows
+// it: a state of S after its name.
+bool asleep(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(status, line);
+    const std::size_t end_of_name = line.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
+}
+
+// The game thread has come to its wait on a pipe and sleeps in it.
+bool seen_waiting(const char* what)
+{
+    return seen(what, [] { return waiting_thread.load() != 0 && asleep(waiting_thread.load()); });
+}
+
 // The pipe is open at both ends and nothing comes: the read waits, and the
-// request to end stops it there.
+// request to end stops it there. The request comes once the game thread is
+// seen waiting in the read, so that a read that waits for ever is caught.
 TEST_F(TheEnd, ARequestToEndStopsAReadOfAPipeThatNobodyWrites)
 {
     Session session;
@@ -49,13 +132,19 @@ TEST_F(TheEnd, ARequestToEndStopsAReadOfAPipeThatNobodyWrites)
     session.start([] {
         STEP(platform::open_file("SCORES.DAT", FileMode::input, 1));
         Text name;
+        STEP(waiting_thread.store(gettid()));
         STEP(platform::input_text_field(1, name));
         read_returned.store(true);
     });
     int writer = -1;
     std::jthread other_program([&] {
-        // The open returns once the game has the pipe open for reading.
-        writer = open(pipe_path.c_str(), O_WRONLY);
+        // Without blocking: the open goes through once the game has the pipe
+        // open for reading.
+        seen("the game to open the pipe for reading", [&] {
+            writer = open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        });
+        seen_waiting("the game thread to wait in its read of the pipe");
         session.request_end();
     });
     session.run_until_end();
@@ -115,7 +204,9 @@ TEST_F(TheEnd, APipeIsReadAsItsWriterWritesIt)
 }
 
 // Output to a pipe waits for a program that reads it; a write after that
-// program has gone fails with 75, and the game goes on.
+// program has gone fails with 75, and the game goes on. The reader comes once
+// the game thread is seen waiting in its open, and neither its open nor its
+// reads wait, so that an open that does not wait fails the test.
 TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
 {
     Session session;
@@ -126,6 +217,7 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
     first_written.store(false);
     reader_gone.store(false);
     session.start([] {
+        STEP(waiting_thread.store(gettid()));
         STEP(platform::open_file("OUT.PIP", FileMode::output, 1));
         STEP(platform::print_to_file(1, "abc", false, true));
         first_written.store(true);
@@ -138,18 +230,17 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
     });
     std::string got;
     std::jthread other_program([&] {
-        const int reader = open(pipe_path.c_str(), O_RDONLY);
-        char bytes[16] = {};
-        while (got.size() < 5) {
+        seen_waiting("the game thread to wait for a reader in its open of the pipe");
+        const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        seen("the game's first line through the pipe", [&] {
+            char bytes[16] = {};
             const ssize_t count = read(reader, bytes, sizeof bytes);
-            if (count <= 0) {
-                break;
+            if (count > 0) {
+                got.append(bytes, static_cast<std::size_t>(count));
             }
-            got.append(bytes, static_cast<std::size_t>(count));
-        }
-        while (!first_written.load()) {
-            std::this_thread::yield();
-        }
+            return got.size() >= 5;
+        });
+        seen("the game's first write to end", [] { return first_written.load(); });
         close(reader);
         reader_gone.store(true);
     });
@@ -162,8 +253,9 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
 }
 
 // The game thread is held in a call of the system that no request reaches: the
-// end of the program waits for it about a second, then ends the process itself
-// with exit code 0, and the rewrite that was open leaves the old table whole.
+// end of the program waits for it a second from the request, then ends the
+// process itself with exit code 0, and the rewrite that was open leaves the old
+// table whole.
 TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
 {
     const DeathTestFolder folder;
@@ -171,7 +263,6 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
     EXPECT_EXIT(
         {
             fs::current_path(folder.path());
-            alarm(30);  // a program that waits for ever fails the test, if late
             platform::driver::start_game_thread([] {
                 STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
                 STEP(platform::print_to_file(1, "new", false, true));
@@ -180,17 +271,120 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
                     pause();  // as a call of the system that never returns
                 }
             });
-            while (!held.load()) {
-                std::this_thread::yield();
-            }
+            await("the game thread to be held", [] { return held.load(); });
             platform::runtime::request_end();
-            const int exit_code = platform::runtime::finish();
-            std::fprintf(stderr, "finish returned %d\n", exit_code);
-            std::exit(1);
+            end_as_the_front_end_does();
         },
         ::testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// read_key idles with the keyboard's lock held until its wait lets it go; this
+// clock, on which the wait is made, faults the game thread there, as a stack
+// overflow may strike in the middle of the wait.
+class ClockThatFaultsInTheKeyWait final : public platform::runtime::Clock {
+public:
+    void (*fault)() = nullptr;
+    std::int64_t milliseconds() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    std::int64_t time_of_day_ms() override { return 0; }
+    void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void yield() override {}
+    void idle_ms(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::int64_t ms) override
+    {
+        if (platform::driver::on_game_thread()) {
+            fault();
+        }
+        woken.wait_for(lock, std::chrono::milliseconds(ms));
+    }
+};
+
+// The critical box as the window keeps it: up until OK, or for ever. Its caption
+// and message go to standard error, as the headless session writes them.
+std::atomic<bool> critical_box_up{false};
+std::atomic<bool> ok_pressed{false};
+class CriticalBoxUntilOk final : public platform::runtime::Dialogs {
+public:
+    bool ask_to_continue(const platform::runtime::ErrorReport&) override { return false; }
+    void show_critical(const Text& caption, const Text& message) override
+    {
+        char line[256];
+        const int length = std::snprintf(line, sizeof line, "%s: %s\n", caption.c_str(), message.c_str());
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+        critical_box_up.store(true);
+        while (!ok_pressed.load()) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+};
+
+ClockThatFaultsInTheKeyWait faulting_clock;
+CriticalBoxUntilOk critical_box;
+
+// What the keyboard thread and the window do while the box is up.
+struct Act {
+    const char* what;
+    void (*act)();
+};
+const Act acts_beside_the_box[] = {
+    {"a key's release", [] { platform::runtime::key_up(30); }},
+    {"a key's press", [] { platform::runtime::key_down(30, "a"); }},
+    {"the Pause key", platform::runtime::pause_key},
+    {"the request to end", platform::runtime::request_end},
+};
+
+// In a death test's process: the game thread faults in read_key's wait, the keys
+// and the request to end come while the box is up, and then OK is pressed or
+// the window closed, the box with it.
+void fault_in_the_key_wait(void (*fault)(), bool ok)
+{
+    faulting_clock.fault = fault;
+    platform::runtime::set_clock(&faulting_clock);
+    platform::runtime::set_dialogs(&critical_box);
+    platform::driver::start_game_thread([] {
+        for (;;) {
+            platform::read_key();
+        }
+    });
+    await("the critical box", [] { return critical_box_up.load(); });
+    for (const Act& act : acts_beside_the_box) {
+        await_return(act.what, act.act);
+    }
+    if (ok) {
+        ok_pressed.store(true);
+        await("the end of the program after OK", [] { return false; });
+    }
+    // The window has gone, and the request is made: the front end ends the
+    // program, which the box no longer does.
+    end_as_the_front_end_does();
+}
+
+// Whatever lock of the keyboard the game thread held when a critical error
+// stopped it, the keys and the request to end go through at once, and the
+// program ends with exit code 0: after OK, or without the box at the latest a
+// second after the request, which five seconds allow for.
+TEST_F(TheEnd, ACriticalFaultInTheKeyWaitHoldsUpNeitherTheKeysNorTheEnd)
+{
+    struct Fault {
+        const char* what;
+        void (*fault)();
+        const char* box;
+    };
+    const Fault faults[] = {
+        {"a division by zero", routines::divide_by_zero, "^Critical Error: Division by zero\n$"},
+        {"a stack overflow", routines::recurse_without_end, "^Critical Error: Out of stack space\n$"},
+    };
+    for (const Fault& fault : faults) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::string(fault.what) + (ok ? ", then OK" : ", then the window closed"));
+            EXPECT_EXIT(fault_in_the_key_wait(fault.fault, ok), ::testing::ExitedWithCode(0), fault.box);
+        }
+    }
 }
 
 }  // namespace

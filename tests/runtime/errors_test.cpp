@@ -4,14 +4,19 @@
 #include "tests/runtime/death_test_folder.h"
 #include "tests/runtime/routines.h"
 #include "tests/runtime/runtime_fixture.h"
+#include "tests/runtime/thread_allocations.h"
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <thread>
+
+#include "platform/driver_hooks.h"
 
 namespace {
 
@@ -221,9 +226,19 @@ TEST_F(ErrorReport, DivisionByZeroIsACriticalError)
 
 TEST_F(ErrorReport, AStackOverflowOnTheGameThreadIsACriticalError)
 {
-    const DeathTestFolder folder;
-    EXPECT_EXIT(run_on_the_game_thread(folder, routines::recurse_without_end), ::testing::ExitedWithCode(0),
-                "^Critical Error: Out of stack space\n$");
+    const RoutineCase cases[] = {
+        {"calls without end", routines::recurse_without_end},
+#if defined(__x86_64__)
+        // The fault lies below the stack, the stack pointer still inside it.
+        {"a push at the stack's very end", routines::push_at_the_stacks_low_end},
+#endif
+    };
+    for (const RoutineCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DeathTestFolder folder;
+        EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), ::testing::ExitedWithCode(0),
+                    "^Critical Error: Out of stack space\n$");
+    }
 }
 
 // Through routines whose large frames are opened without touching each page
@@ -240,6 +255,31 @@ TEST_F(ErrorReport, AStackOverflowThroughLargeFramesIsACriticalError)
         EXPECT_EXIT(run_on_the_game_thread(folder, c.routine), ::testing::ExitedWithCode(0),
                     "^Critical Error: Out of stack space\n$");
     }
+}
+
+// The thread that reports a fault of the game thread takes no memory on its way
+// to the box: the game thread may have stopped inside the allocator, holding it.
+class BoxThatCountsAllocations final : public platform::runtime::Dialogs {
+public:
+    bool ask_to_continue(const platform::runtime::ErrorReport&) override { return false; }
+    void show_critical(const Text&, const Text&) override
+    {
+        std::fprintf(stderr, "memory taken before the box: %d\n", runtime_test::allocations_on_this_thread());
+    }
+};
+
+TEST_F(ErrorReport, TheThreadThatReportsAFaultTakesNoMemoryBeforeTheBox)
+{
+    static BoxThatCountsAllocations box;
+    EXPECT_EXIT(
+        {
+            platform::runtime::set_dialogs(&box);
+            platform::driver::start_game_thread(routines::divide_by_zero);
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            std::fprintf(stderr, "no box came within 20 s\n");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "^memory taken before the box: 0\n$");
 }
 
 TEST_F(ErrorReport, MemoryExhaustedIsACriticalError)
@@ -307,6 +347,7 @@ TEST_F(ErrorReport, OtherFaultsAreNoCriticalErrors)
         {"a write through a null pointer", routines::write_through_null},
         {"SIGSEGV sent, not raised by the processor", routines::send_segmentation_fault},
         {"SIGFPE sent, not raised by the processor", routines::send_arithmetic_fault},
+        {"a stray write just below the stack, from well inside it", routines::write_just_below_the_stack},
     };
     const auto not_as_after_a_box = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // The routines of routines.h.
 #include "tests/runtime/routines.h"
 
+#include <pthread.h>
+
 #include <climits>
 #include <csignal>
 
@@ -134,5 +136,35 @@ void send_arithmetic_fault()
     STEP(raise(SIGFPE));
     STEP(mark(1));
 }
+
+std::uintptr_t stack_low_end()
+{
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+        return 0;
+    }
+    pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    return reinterpret_cast<std::uintptr_t>(low);
+}
+
+__attribute__((no_sanitize("address", "thread", "undefined"))) void write_just_below_the_stack()
+{
+    volatile char* const below = reinterpret_cast<volatile char*>(stack_low_end() - 8);
+    STEP(*below = 1);
+    STEP(mark(1));
+}
+
+#if defined(__x86_64__)
+void push_at_the_stacks_low_end()
+{
+    const std::uintptr_t low = stack_low_end();
+    // Never returns: the stack pointer is not given back.
+    asm volatile("mov %0, %%rsp\n\tpush %%rax" : : "r"(low) : "memory");
+    __builtin_unreachable();
+}
+#endif
 
 }  // namespace routines

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/text.h"
@@ -60,5 +61,16 @@ void open_a_frame_far_below_the_stack();
 void write_through_null();
 void send_segmentation_fault();
 void send_arithmetic_fault();
+
+// The lowest address of the calling thread's stack; 0 where it cannot be known.
+std::uintptr_t stack_low_end();
+// A stray write: a byte just below the end of the stack (in its guard page),
+// with the stack pointer well inside the stack.
+void write_just_below_the_stack();
+#if defined(__x86_64__)
+// A push with the stack pointer at the very end of the stack: the push faults
+// just below it, before it moves the stack pointer.
+void push_at_the_stacks_low_end();
+#endif
 
 }  // namespace routines

@@ -1,8 +1,6 @@
 // Routines of routines.h with large frames, built without stack probes (as a
 // library may be; see tests/CMakeLists.txt): each opens its whole frame at once,
 // so the first byte it touches on overflowing lies far below the guard page.
-#include <pthread.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -20,16 +18,8 @@ volatile int large_frame_limit = 1 << 30;
 // Bytes of the thread's stack below the caller's frame.
 std::size_t stack_left()
 {
-    pthread_attr_t attributes;
-    void* low = nullptr;
-    std::size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
-        return 0;
-    }
-    pthread_attr_getstack(&attributes, &low, &size);
-    pthread_attr_destroy(&attributes);
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return here - reinterpret_cast<std::uintptr_t>(low);
+    return here - stack_low_end();
 }
 
 }  // namespace

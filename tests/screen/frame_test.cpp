@@ -2,13 +2,16 @@
 #include "machine_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/display.h"
 #include "platform/machine/internal.h"
+#include "platform/machine/screen.h"
 
 namespace {
 
@@ -251,6 +254,40 @@ TEST_F(FrameTest, FramesBuildWhileTheGameDraws)
     done.store(true);
     display.join();
     build();
+    EXPECT_EQ(at(*frame, 0, 0), black);
+}
+
+// A critical error may stop the game thread in the middle of a switch of screen
+// mode, which it then holds for good. The display waits for no switch: a build
+// meanwhile builds nothing and leaves the frame as it was.
+TEST_F(FrameTest, ABuildDuringASwitchOfScreenModeWaitsForNothingAndBuildsNothing)
+{
+    constexpr std::uint32_t untouched = 0x12345678;
+    for (auto& pixel : frame->pixel) {
+        pixel = untouched;
+    }
+    std::unique_lock switching(platform::machine::screen.switching);
+    std::atomic<bool> returned{false};
+    bool built = true;
+    std::thread display([&] {
+        built = platform::display::build_frame(*frame, true);
+        returned.store(true);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool in_time = returned.load();
+    switching.unlock();  // a build that waits for it goes on now
+    display.join();
+    ASSERT_TRUE(in_time) << "the build waited 10 s for the switch of screen mode";
+    EXPECT_FALSE(built);
+    int changed = 0;
+    for (const std::uint32_t pixel : frame->pixel) {
+        changed += pixel != untouched;
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(platform::display::build_frame(*frame, true));
     EXPECT_EQ(at(*frame, 0, 0), black);
 }
 

@@ -1,8 +1,11 @@
 // The boxes of the error report: their layout, their picture, their answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "platform/machine_view.h"
 #include "platform/platform.h"
@@ -105,18 +108,29 @@ TEST(Box, TakesItsAnswersFromKeysAndButtons)
     EXPECT_EQ(button_at(critical_box, critical.buttons[0].x + 1, critical.buttons[0].y + 1), Button::ok);
 }
 
+// Error 9's report, asked on a thread of its own as the game thread asks it;
+// back once the box is up.
+std::future<bool> ask_report_of_error_9(BoxDialogs& boxes)
+{
+    static const runtime::ErrorReport report = [] {
+        runtime::ErrorReport made;
+        made.caption = "Unhandled Error #9";
+        made.text = "Line:3\r\nSubscript out of range\r\nContinue?";
+        return made;
+    }();
+    auto asked = std::async(std::launch::async, [&boxes] { return boxes.ask_to_continue(report); });
+    while (!boxes.shown()) {
+        std::this_thread::yield();
+    }
+    return asked;
+}
+
 // The game thread waits inside the box until the window thread answers it.
 TEST(BoxDialogs, HoldTheAskingThreadUntilAnswered)
 {
     for (const Button answer : {Button::yes, Button::no}) {
         BoxDialogs boxes;
-        runtime::ErrorReport report;
-        report.caption = "Unhandled Error #9";
-        report.text = "Line:3\r\nSubscript out of range\r\nContinue?";
-        auto asked = std::async(std::launch::async, [&] { return boxes.ask_to_continue(report); });
-        while (!boxes.shown()) {
-            std::this_thread::yield();
-        }
+        auto asked = ask_report_of_error_9(boxes);
         EXPECT_EQ(boxes.shown()->caption, "Unhandled Error #9");
         EXPECT_EQ(boxes.shown()->lines.size(), 3u);
         EXPECT_FALSE(boxes.press(Button::ok));  // not a button of this box
@@ -162,6 +176,34 @@ TEST(BoxDialogs, AnswerNoOnceTheWindowGoes)
     // Every later box too, at once; the critical box returns.
     EXPECT_FALSE(boxes.ask_to_continue(report));
     boxes.show_critical("Critical Error", "Division by zero");
+}
+
+// A critical error may stop the game thread while it waits inside its report:
+// the thread that reports the fault puts the critical box up over the report,
+// which the game thread will never take down, and OK answers it.
+TEST(BoxDialogs, PutACriticalBoxUpOverAReportThatIsUp)
+{
+    BoxDialogs boxes;
+    auto asked = ask_report_of_error_9(boxes);
+    std::thread reporting([&] { boxes.show_critical("Critical Error", "Division by zero"); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<Box> box = boxes.shown();
+    while (box->yes_no && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        box = boxes.shown();
+    }
+    if (box->yes_no) {
+        ADD_FAILURE() << "the critical box did not go up over the report within 10 s";
+    } else {
+        EXPECT_EQ(box->caption, "Critical Error");
+        EXPECT_EQ(box->lines, (std::vector<Text>{"Division by zero"}));
+        EXPECT_FALSE(boxes.press(Button::yes));  // the report's buttons are gone with it
+        EXPECT_TRUE(boxes.press(Button::ok));
+    }
+    // The window goes: the report that nobody will take down is answered No.
+    boxes.close();
+    reporting.join();
+    EXPECT_FALSE(asked.get());
 }
 
 TEST(Presentation, ScalesByWholeMultiplesAndCentres)

@@ -12,14 +12,24 @@
 //             then starts the program beside it that lists what it did inherit
 //   overflow  calls itself on the game thread until its stack runs out, which the
 //             critical box reports
+//   fault-in-key-wait  divides by zero on the game thread in read_key's idle wait,
+//             which the keyboard's lock is held in
+//   fault-in-box  raises error 9 and names the game thread; a SIGUSR1 sent to that
+//             thread while it waits inside the report divides by zero there
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "platform/driver_hooks.h"
 #include "platform/machine_view.h"
 #include "platform/platform.h"
+#include "platform/runtime.h"
 #include "platform/steps.h"
 #include "platform/window/window.h"
 
@@ -186,6 +196,71 @@ void overflow_the_stack()
     say("depth " + std::to_string(recurse(0)));
 }
 
+// The real clock, but read_key's idle wait, which it enters with the keyboard's
+// lock held, divides by zero on the game thread, as a stack overflow may strike
+// in the middle of the wait.
+class ClockThatFaultsInTheKeyWait final : public runtime::Clock {
+public:
+    std::int64_t milliseconds() override { return microseconds() / 1000; }
+    std::int64_t microseconds() override
+    {
+        using namespace std::chrono;
+        return duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    std::int64_t time_of_day_ms() override { return 0; }
+    void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void yield() override { std::this_thread::yield(); }
+    void idle_ms(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::int64_t ms) override
+    {
+        if (driver::on_game_thread()) {
+            volatile int dividend = 100;
+            volatile int zero = 0;
+            say("quotient " + std::to_string(dividend / zero));
+        }
+        woken.wait_for(lock, std::chrono::milliseconds(ms));
+    }
+};
+ClockThatFaultsInTheKeyWait clock_that_faults;
+
+void fault_in_the_key_wait()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    runtime::set_clock(&clock_that_faults);
+    say("reading keys");
+    for (;;) {
+        read_key();
+    }
+}
+
+// SIGUSR1: a division by zero on the thread that takes it, where it waits. The
+// division's own signal may be blocked in a handler (ThreadSanitizer's calls
+// its handlers so), and a fault whose signal is blocked ends the program.
+extern "C" void divide_where_signalled(int)
+{
+    sigset_t fault;
+    sigemptyset(&fault);
+    sigaddset(&fault, SIGFPE);
+    pthread_sigmask(SIG_UNBLOCK, &fault, nullptr);
+    volatile int dividend = 100;
+    volatile int zero = 0;
+    volatile int quotient = dividend / zero;
+    (void)quotient;
+}
+
+void fault_in_the_box()
+{
+    set_screen_mode(MODE_GRAPHICS);
+    struct sigaction action {};
+    action.sa_handler = divide_where_signalled;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+    say("game thread " + std::to_string(gettid()));
+    say("asking " + std::to_string(__LINE__ + 1));
+    STEP(check_subscript(99, 10));
+    say("continued");
+    end_program();
+}
+
 void probe()
 {
     const Text scene = command_line();
@@ -203,6 +278,10 @@ void probe()
         start_a_program();
     } else if (scene == "overflow") {
         overflow_the_stack();
+    } else if (scene == "fault-in-key-wait") {
+        fault_in_the_key_wait();
+    } else if (scene == "fault-in-box") {
+        fault_in_the_box();
     } else if (scene == "end") {
         say("ending");
         end_program();

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +196,7 @@ public:
         }
         return window_;
     }
+    pid_t pid() const { return pid_; }
     // The exit code, once the program has ended within `timeout`.
     std::optional<int> exit_code(std::chrono::milliseconds timeout = 20s)
     {
@@ -749,9 +752,8 @@ INSTANTIATE_TEST_SUITE_P(KeysAndMouse, ErrorReportAnswer,
                              return std::string(answer.param.name);
                          });
 
-// The critical box over the black 320x200 screen, until OK; then the program
-// has ended with exit code 0, without going on after the fault.
-void expect_critical_box_until_ok(Probe& probe, const Text& message, const std::string& not_said)
+// The critical box over the black 320x200 screen.
+void expect_critical_box(Probe& probe, const Text& message)
 {
     auto expected = std::make_unique<display::Frame>();
     for (auto& pixel : expected->pixel) {
@@ -759,6 +761,13 @@ void expect_critical_box_until_ok(Probe& probe, const Text& message, const std::
     }
     draw_box(*expected, Box{"Critical Error", {message}, false});
     expect_picture(probe, [&](int x, int y) { return rgb_of(expected->pixel[y * 640 + x]); });
+}
+
+// The critical box until OK; then the program has ended with exit code 0,
+// without going on after the fault.
+void expect_critical_box_until_ok(Probe& probe, const Text& message, const std::string& not_said)
+{
+    expect_critical_box(probe, message);
     type("key Return");
     EXPECT_EQ(probe.exit_code(), 0);
     EXPECT_FALSE(probe.wait_for(not_said, 0ms));
@@ -777,6 +786,59 @@ TEST_F(RealWindow, AStackOverflowShowsTheCriticalBoxAndEndsAfterOk)
     ASSERT_TRUE(probe.wait_for("recursing"));
     expect_critical_box_until_ok(probe, "Out of stack space", "depth");
 }
+
+// A critical error may stop the game thread where it holds a lock of the
+// runtime's (the keyboard's, in read_key's idle wait) or waits inside its
+// report. Its box shows all the same, over the report too; a key that the box
+// does not take goes by, and OK, closing the window or Ctrl+Break then ends the
+// program with exit code 0.
+struct FaultAndEnd {
+    const char* name;
+    const char* scene;
+    const char* end;  // what xdotool does, or "close"
+};
+void PrintTo(const FaultAndEnd& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.scene << ", then " << c.end << ")";
+}
+class ACriticalFault : public RealWindow, public ::testing::WithParamInterface<FaultAndEnd> {};
+
+TEST_P(ACriticalFault, ShowsItsBoxAndTheProgramEnds)
+{
+    const FaultAndEnd& c = GetParam();
+    Probe probe(c.scene);
+    if (std::string(c.scene) == "fault-in-box") {
+        expect_report_box(probe);
+        ASSERT_FALSE(HasFailure()) << "the report is not up";
+        int thread = 0;
+        for (const auto& line : probe.lines()) {
+            std::sscanf(line.c_str(), "game thread %d", &thread);
+        }
+        ASSERT_GT(thread, 0) << "the probe did not name its game thread";
+        ASSERT_EQ(syscall(SYS_tgkill, probe.pid(), thread, SIGUSR1), 0);
+    } else {
+        ASSERT_TRUE(probe.wait_for("reading keys"));
+    }
+    expect_critical_box(probe, "Division by zero");
+    ASSERT_FALSE(HasFailure()) << "the critical box is not up";
+    type("key x");  // the box takes no x, and its release goes to the keyboard's queues
+    if (std::string(c.end) == "close") {
+        ASSERT_TRUE(close_window(probe));
+    } else {
+        type(c.end);
+    }
+    EXPECT_EQ(probe.exit_code(), 0);
+    EXPECT_FALSE(probe.wait_for("continued", 0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereTheGameThreadStands, ACriticalFault,
+                         ::testing::Values(FaultAndEnd{"InTheKeyWaitThenOk", "fault-in-key-wait", "key Return"},
+                                           FaultAndEnd{"InTheKeyWaitThenClose", "fault-in-key-wait", "close"},
+                                           FaultAndEnd{"InTheKeyWaitThenCtrlBreak", "fault-in-key-wait",
+                                                       "key ctrl+Pause"},
+                                           FaultAndEnd{"InTheReportThenOk", "fault-in-box", "key Return"},
+                                           FaultAndEnd{"InTheReportThenClose", "fault-in-box", "close"}),
+                         [](const ::testing::TestParamInfo<FaultAndEnd>& c) { return std::string(c.param.name); });
 
 TEST_F(RealWindow, WithoutAnAudioDeviceTheProgramRunsAndSaysSoOnce)
 {
