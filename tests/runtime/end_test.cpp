@@ -55,8 +55,7 @@ void await_return(const char* what, void (*act)())
         act();
         returned.store(true);
     });
-    await(
-        what, [&] { return returned.load(); }, 10s);
+    await(what, [&] { return returned.load(); }, 10s);
     actor.join();
 }
 
@@ -65,10 +64,7 @@ void await_return(const char* what, void (*act)())
 // request, and so within five.
 [[noreturn]] void end_as_the_front_end_does()
 {
-    std::thread([] {
-        await(
-            "the end of the program after the request to end", [] { return false; }, 5s);
-    }).detach();
+    std::thread([] { await("the end of the program after the request to end", [] { return false; }, 5s); }).detach();
     const int exit_code = platform::runtime::finish();
     std::fprintf(stderr, "finish returned %d\n", exit_code);
     std::_Exit(1);

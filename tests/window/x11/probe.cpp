@@ -250,7 +250,7 @@ extern "C" void divide_where_signalled(int)
 void fault_in_the_box()
 {
     set_screen_mode(MODE_GRAPHICS);
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = divide_where_signalled;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
