@@ -254,26 +254,36 @@ TEST_F(TheEnd, APipeForOutputWaitsForItsReaderAndAGoneReaderIsAFailedWrite)
 // table whole.
 TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
 {
-    const DeathTestFolder folder;
-    write_file(folder.path() / "SCORES.DAT", "old\r\n");
-    EXPECT_EXIT(
-        {
-            fs::current_path(folder.path());
-            platform::driver::start_game_thread([] {
-                STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
-                STEP(platform::print_to_file(1, "new", false, true));
-                held.store(true);
-                for (;;) {
-                    pause();  // as a call of the system that never returns
-                }
-            });
-            await("the game thread to be held", [] { return held.load(); });
-            platform::runtime::request_end();
-            end_as_the_front_end_does();
-        },
-        ::testing::ExitedWithCode(0), "^$");
-    EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    // After more rewrites than the end keeps places for, each of which has given
+    // its place back, the one still open is taken back all the same.
+    for (const int rewrites_before : {0, 17}) {
+        SCOPED_TRACE(std::to_string(rewrites_before) + " rewrites before");
+        const DeathTestFolder folder;
+        write_file(folder.path() / "SCORES.DAT", "old\r\n");
+        EXPECT_EXIT(
+            {
+                fs::current_path(folder.path());
+                platform::driver::start_game_thread([rewrites_before] {
+                    for (int rewrite = 1; rewrite <= rewrites_before; ++rewrite) {
+                        STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
+                        STEP(platform::print_to_file(1, "old", false, true));
+                        STEP(platform::close_files());
+                    }
+                    STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
+                    STEP(platform::print_to_file(1, "new", false, true));
+                    held.store(true);
+                    for (;;) {
+                        pause();  // as a call of the system that never returns
+                    }
+                });
+                await("the game thread to be held", [] { return held.load(); });
+                platform::runtime::request_end();
+                end_as_the_front_end_does();
+            },
+            ::testing::ExitedWithCode(0), "^$");
+        EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    }
 }
 
 // read_key idles with the keyboard's lock held until its wait lets it go; this

@@ -3,7 +3,6 @@
 // (owner, group, mode, ACL, its one name, its mount, a folder that lets the name
 // be replaced); in place everywhere else, the output held until the close and
 // written there at once, so that nothing before the close touches the old file.
-#include "tests/runtime/death_test_folder.h"
 #include "tests/runtime/runtime_fixture.h"
 #include "tests/runtime/writers.h"
 #include "tests/support/file_system.h"
@@ -18,15 +17,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
-
-#include "platform/driver_hooks.h"
 
 namespace {
 
@@ -334,44 +330,6 @@ TEST_F(Rewrites, TwoCopiesWritingOneTableInPlaceTakeTurnsAndTheLaterStandsWhole)
     ASSERT_TRUE(copy.wait_for_turn());
     EXPECT_EQ(copy.wait_for_end(), 0);
     EXPECT_EQ(read_file(table), "copy 1\r\ncopy 2\r\n");
-}
-
-// Every rewrite frees its place among the open rewrites that an end of the
-// program takes back: after more rewrites than there are places, the one still
-// open is removed all the same when the end cannot wait for the game thread.
-TEST(RewritesAtTheEnd, EachRewriteFreesItsPlaceForTheEndThatCannotWait)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static std::atomic<bool> held{false};
-    const DeathTestFolder folder;
-    write_file(folder.path() / "SCORES.DAT", "old\r\n");
-    EXPECT_EXIT(
-        {
-            fs::current_path(folder.path());
-            alarm(30);
-            platform::driver::start_game_thread([] {
-                for (int rewrite = 1; rewrite <= 17; ++rewrite) {
-                    STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
-                    STEP(platform::print_to_file(1, "old", false, true));
-                    STEP(platform::close_files());
-                }
-                STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
-                STEP(platform::print_to_file(1, "new", false, true));
-                held.store(true);
-                for (;;) {
-                    pause();  // as a call of the system that never returns
-                }
-            });
-            while (!held.load()) {
-                std::this_thread::yield();
-            }
-            platform::runtime::request_end();
-            platform::runtime::finish();
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), "^$");
-    EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
-    EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"SCORES.DAT"});
 }
 
 }  // namespace
