@@ -69,6 +69,15 @@ inline std::vector<Entry> numbered_entries(const std::vector<int>& scores)
     return entries;
 }
 
+// The first line of the name's prompt, up to the place offered. Made in a
+// function's return: clang 14 crashes on a converted literal in the initialiser
+// of a variable, at namespace scope or in a function.
+inline std::string congratulation()
+{
+    using namespace platform::literals;
+    return Text("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437);
+}
+
 inline std::string padded(std::string text)
 {
     text.resize(40, ' ');

@@ -14,7 +14,6 @@ namespace {
 
 using namespace screens_test;
 using headless::Key;
-using namespace platform::literals;
 
 constexpr std::size_t longest = 32767;
 
@@ -57,7 +56,7 @@ TEST(TopTenTable, AFirstNameOfTheLongestTextKeepsTheTableWhole)
         session.run_until_key_wait();
         session.tap(Key::digit_2);  // the table from the menu, with a score of 0
         session.run_until_key_wait();
-        const std::string offer = Text("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437) + " " + std::to_string(c.rank) + " ";
+        const std::string offer = congratulation() + " " + std::to_string(c.rank) + " ";
         EXPECT_EQ(session.graphics_text(1, 1, static_cast<int>(offer.size())), offer);
 
         session.type("UUSI");

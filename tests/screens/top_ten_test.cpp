@@ -32,13 +32,6 @@ void table_on_text_screen()
     show_top_ten();
 }
 
-// A function, not a variable: clang 14 crashes on a converted literal in the
-// initialiser of a variable at namespace scope.
-std::string congratulation()
-{
-    return Text("ONNITTELUNI!PÄÄSIT SIJALLE "_cp437);
-}
-
 std::string table_row_text(const Entry& entry)
 {
     std::string row = entry.name;
