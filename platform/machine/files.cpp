@@ -124,7 +124,7 @@ void open_file(const Text& name, FileMode mode, int file_number)
     struct stat status{};
     const bool exists = stat(path.c_str(), &status) == 0;
     if (mode == FileMode::output && (!exists || S_ISREG(status.st_mode))) {
-        if (const int error = machine::open_for_rewrite(path, file); error != 0) {
+        if (const int error = machine::open_for_rewrite(path, exists, file); error != 0) {
             machine::close_and_discard(file);
             raise_error(error);
             return;

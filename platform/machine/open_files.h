@@ -81,7 +81,7 @@ using AclHandle = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
 struct Rewrite {
     RewriteWay way = RewriteWay::none;
     std::string target;      // the file rewritten (through a symbolic link, the file that it names)
-    struct stat replaced{};  // the target as it was at the open; st_ino 0 when it is made anew
+    struct stat replaced{};  // the target as it was at the open, when there was one
     bool replacing = false;
     // Beside: the new contents' file, its slot among the open rewrites, and the
     // target's access ACL, which the new file takes at the close.
@@ -106,10 +106,10 @@ struct OpenFile {
 // The open files by their numbers (files.cpp).
 extern std::map<int, OpenFile> open_files;
 
-// Opens the regular (or new) file `path` for output: decides, before anything is
-// written, whether it is written beside or in place, or refused. Gives 0 or the
-// error number.
-int open_for_rewrite(const std::string& path, OpenFile& file);
+// Opens the regular file `path` (or, where it does not exist, a new one) for
+// output: decides, before anything is written, whether it is written beside or
+// in place, or refused. Gives 0 or the error number.
+int open_for_rewrite(const std::string& path, bool exists, OpenFile& file);
 // The game's close of one file: output to a regular file is put in place or
 // written in place. Gives 0 or the error number; the file is closed either way.
 int close_and_keep(OpenFile& file);

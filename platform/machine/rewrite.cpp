@@ -24,11 +24,11 @@
 
 namespace platform::machine {
 
-int open_for_rewrite(const std::string& path, OpenFile& file)
+int open_for_rewrite(const std::string& path, bool exists, OpenFile& file)
 {
     Rewrite& rewrite = file.rewrite;
     rewrite.target = path;
-    rewrite.replacing = stat(path.c_str(), &rewrite.replaced) == 0;
+    rewrite.replacing = exists;
     if (!rewrite.replacing) {
         // A new file is made beside its name too, so that no half of it is ever
         // seen under the name; a folder that takes no new file refuses it.

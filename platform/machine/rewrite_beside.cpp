@@ -127,10 +127,10 @@ bool take_owner(int fd, const struct stat& replaced)
 // - a folder whose names may only be added (append-only) or not changed at all
 //   (immutable): the rename could not replace the name, nor the new file be
 //   removed again;
-// - a folder whose sticky bit keeps another user's file to its owner;
 // - the file's other names (hard links), which would keep the old contents;
 // - its owner and mode, where the program may not give a file another owner's
-//   mode (CAP_FOWNER), and a set-group-ID bit in a group that the player is not
+//   mode (CAP_FOWNER; so too a folder whose sticky bit keeps another user's file
+//   to its owner), and a set-group-ID bit in a group that the player is not
 //   in, which the system takes off any file the player gives it to
 //   (CAP_FSETID); the owner and group themselves are tried when the new file is
 //   made (take_owner);
@@ -159,15 +159,12 @@ bool may_write_beside(int table_fd, Rewrite& rewrite)
     if ((folder_status.stx_attributes_mask & folder_status.stx_attributes & fixed_names) != 0) {
         return false;
     }
-    const uid_t player = geteuid();
-    const bool sticky = (folder_status.stx_mode & S_ISVTX) != 0;
-    if (sticky && player != replaced.st_uid && player != folder_status.stx_uid && !has_capability(CAP_FOWNER)) {
-        return false;
-    }
     if (replaced.st_nlink != 1) {
         return false;
     }
-    if (player != replaced.st_uid && !has_capability(CAP_FOWNER)) {
+    // Another user's file: this also keeps a sticky folder's rule, which lets only
+    // the file's owner, the folder's owner or CAP_FOWNER replace it.
+    if (geteuid() != replaced.st_uid && !has_capability(CAP_FOWNER)) {
         return false;
     }
     if ((replaced.st_mode & S_ISGID) != 0 && !in_group(replaced.st_gid) && !has_capability(CAP_FSETID)) {
