@@ -16,7 +16,8 @@ game=(
   libacl1-dev
   seabios
 )
-# util-linux brings prlimit and setpriv, which the tests run programs under.
+# util-linux brings prlimit and setpriv, which the tests run programs under, and
+# e2fsprogs the small ext2 and ext4 disks that the tests of a full disk make.
 # clang and libclang-rt-dev (its sanitizer and fuzzer libraries) are the
 # release's own clang, whichever version that is. The layout is checked with
 # clang-format 19 by name (scripts/check-format.sh), which Debian 12 carries as a
@@ -25,7 +26,7 @@ tests=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-dev clang-format-19
-  util-linux
+  util-linux e2fsprogs
 )
 
 case "${1:-}" in

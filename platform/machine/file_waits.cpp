@@ -9,49 +9,33 @@
 
 #include <cerrno>
 #include <csignal>
-#include <optional>
 
 #include "platform/machine/internal.h"
 #include "platform/machine/open_files.h"
 
 namespace platform::machine {
 
-namespace {
+SignalHeld::SignalHeld(int signal) : signal_(signal)
+{
+    sigemptyset(&held_);
+    sigaddset(&held_, signal_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, signal_) == 1;
+    pthread_sigmask(SIG_BLOCK, &held_, &before_);
+}
 
-// A pipe whose reader has gone answers a write with SIGPIPE, which would end the
-// program: the signal is held back on this thread for the write and taken away
-// after it, so that the write fails as any other (75).
-class PipeSignalHeld {
-public:
-    PipeSignalHeld()
-    {
-        sigemptyset(&pipe_signal_);
-        sigaddset(&pipe_signal_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_signal_, &before_);
+SignalHeld::~SignalHeld()
+{
+    // What the held calls raised is taken away, not delivered.
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, signal_) == 1) {
+        const timespec at_once{};
+        sigtimedwait(&held_, nullptr, &at_once);
     }
-    ~PipeSignalHeld()
-    {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec at_once{};
-            sigtimedwait(&pipe_signal_, nullptr, &at_once);
-        }
-        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-    }
-    PipeSignalHeld(const PipeSignalHeld&) = delete;
-    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-
-private:
-    sigset_t pipe_signal_{};
-    sigset_t before_{};
-    bool was_pending_ = false;
-};
-
-}  // namespace
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
 
 void wait_until_ready(int fd, short events)
 {
@@ -117,10 +101,10 @@ void FileReader::advance()
 
 bool write_all(int fd, bool waits, const std::string& bytes, int& error_code)
 {
-    std::optional<PipeSignalHeld> held;
-    if (waits) {
-        held.emplace();
-    }
+    // A pipe whose reader has gone, or a regular file that would pass the file
+    // size limit: the write fails as any other (75).
+    const SignalHeld pipe_signal(SIGPIPE);
+    const SignalHeld size_signal(SIGXFSZ);
     std::size_t written = 0;
     while (written < bytes.size()) {
         if (waits) {

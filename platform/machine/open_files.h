@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +30,24 @@ namespace platform::machine {
 // thread until the other end acts, which may be never. A regular file is always
 // ready.
 inline constexpr int ready_slice_ms = 10;
+
+// Holds a signal back on this thread for as long as it lives, and takes it away
+// after: a pipe whose reader has gone answers a write with SIGPIPE, and a write
+// past the file size limit (a disk that plays full) with SIGXFSZ, either of which
+// would end the program, where the write is to fail as any other (75).
+class SignalHeld {
+public:
+    explicit SignalHeld(int signal);
+    ~SignalHeld();
+    SignalHeld(const SignalHeld&) = delete;
+    SignalHeld& operator=(const SignalHeld&) = delete;
+
+private:
+    int signal_;
+    sigset_t held_{};
+    sigset_t before_{};
+    bool was_pending_ = false;
+};
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT), stopping the game at
 // a request to end.
@@ -88,6 +108,7 @@ struct Rewrite {
     std::string new_path;
     int slot = -1;
     AclHandle acl;
+    int flags = 0;  // the target's file flags (nodump, noatime, sync...)
     bool write_failed = false;
     // In place: the output held for the close.
     std::string held;
@@ -122,9 +143,9 @@ void close_and_discard(OpenFile& file);
 // everything that it has; reads the table's access ACL into the rewrite.
 bool may_write_beside(int table_fd, Rewrite& rewrite);
 // Makes the new contents' file beside the target (noted among the open rewrites
-// before it exists), with the owner and group of the file it replaces. Gives 0,
-// or the errno of a failure; EACCES, EPERM and EROFS mean that the folder takes
-// no new file, ENOTSUP that the new file cannot have the old one's owner.
+// before it exists), with the owner, group and file flags of the file it
+// replaces. Gives 0, or the errno of a failure; ENOTSUP means that the new file
+// cannot have the old one's owner, group or flags.
 int make_file_beside(OpenFile& file);
 // Gives the new contents the old file's ACL and mode and puts them in its place.
 int put_beside_in_place(OpenFile& file);

@@ -11,6 +11,8 @@
 // in place (rewrite_in_place.cpp).
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -84,6 +86,33 @@ bool has_other_attributes(int fd)
     return false;
 }
 
+// The file system's own record of how a file's blocks are kept, which every file
+// has as its file system makes it; the rest of a file's flags (nodump, noatime,
+// sync and their like) are set on it by its owner or root, and a new file must
+// take them over.
+constexpr int layout_flags =
+    FS_EXTENT_FL | FS_INLINE_DATA_FL | FS_HUGE_FILE_FL | FS_EOFBLOCKS_FL | FS_COMPRBLK_FL | FS_DIRTY_FL;
+
+// The file's flags, none on a file system that keeps none.
+int file_flags(int fd)
+{
+    int flags = 0;
+    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
+}
+
+// Gives the new file the flags of the file that it replaces, where it has not got
+// them from its folder already. False where one of them does not hold on it.
+bool take_flags(int fd, int replaced_flags)
+{
+    const int wanted = replaced_flags & ~layout_flags;
+    int flags = file_flags(fd);
+    if ((wanted & ~flags) == 0) {
+        return true;
+    }
+    flags |= wanted;
+    return ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && (wanted & ~file_flags(fd)) == 0;
+}
+
 // The new file's name: the old one with 16 random hexadecimal digits, which
 // nobody who may write the folder can foresee and take first.
 bool random_name(const std::string& target, std::string& name)
@@ -133,7 +162,7 @@ bool take_owner(int fd, const struct stat& replaced)
 //   to its owner), and a set-group-ID bit in a group that the player is not
 //   in, which the system takes off any file the player gives it to
 //   (CAP_FSETID); the owner and group themselves are tried when the new file is
-//   made (take_owner);
+//   made (take_owner), and so are the file's flags (take_flags);
 // - extended attributes other than the access ACL, which is copied.
 bool may_write_beside(int table_fd, Rewrite& rewrite)
 {
@@ -173,6 +202,7 @@ bool may_write_beside(int table_fd, Rewrite& rewrite)
     if (has_other_attributes(table_fd)) {
         return false;
     }
+    rewrite.flags = file_flags(table_fd);
     // The access ACL, or on a file system without ACLs none.
     rewrite.acl.reset(acl_get_fd(table_fd));
     return rewrite.acl != nullptr || errno == ENOTSUP;
@@ -205,7 +235,7 @@ int make_file_beside(OpenFile& file)
         file.fd = fd;
         rewrite.new_path = std::move(name);
         rewrite.slot = slot;
-        if (rewrite.replacing && !take_owner(fd, rewrite.replaced)) {
+        if (rewrite.replacing && (!take_owner(fd, rewrite.replaced) || !take_flags(fd, rewrite.flags))) {
             discard_beside(file);
             return ENOTSUP;
         }

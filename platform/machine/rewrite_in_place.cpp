@@ -5,23 +5,29 @@
 // close and written there at once:
 // - the file's lock is taken, so that two copies of the game writing one table in
 //   place take turns, and the later one's table stands whole;
-// - the room for the new contents is reserved first, so that a full disk (or a
-//   file size limit) is found before one byte of the old file is overwritten;
-// - the new contents are written from the start, the file is cut to their
-//   length, and it is flushed to the disk.
+// - the room for the new contents is reserved first, without changing the file's
+//   length, so that a full disk (or a file size limit) is found before one byte
+//   of the old file is overwritten;
+// - the part beyond the old length is written first: on a file system that can
+//   reserve no room (ext2, as an old games partition may be) this is where a
+//   full disk shows, and the file is cut back to its old length, the old
+//   contents whole;
+// - then the rest from the start, the file is cut to the new length, and it is
+//   flushed to the disk.
 // A closed window, No at a report, a critical error or a killed program before
 // the close thus leave the old file whole. What can still be lost: a program
 // killed, or a disk that fails, during the close's own writes leaves the new
-// bytes as far as they came with the rest of the old file after them; and on a
-// file system that cannot reserve room a disk that fills up in that moment does
-// the same.
+// bytes as far as they came with the rest of the old file after them.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "platform/machine/file_errors.h"
 #include "platform/machine/internal.h"
@@ -44,8 +50,10 @@ void lock_file(int fd)
     }
 }
 
-// The room for `length` bytes from the start: 0, or the errno of a disk that has
-// not got it. A file system that cannot reserve room says nothing here.
+// The room for `length` bytes from the start, the file's length left as it is
+// (a program killed after the reservation leaves the old file as it was): 0, or
+// the errno of a disk that has not got it. A file system that cannot reserve
+// room says nothing here.
 int reserve_room(int fd, off_t length)
 {
     rlimit size_limit{};
@@ -57,7 +65,7 @@ int reserve_room(int fd, off_t length)
         return 0;
     }
     for (;;) {
-        if (fallocate(fd, 0, 0, length) == 0) {
+        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) {
             return 0;
         }
         if (errno == EOPNOTSUPP || errno == ENOSYS) {
@@ -69,11 +77,12 @@ int reserve_room(int fd, off_t length)
     }
 }
 
-int write_from_start(int fd, const std::string& bytes)
+// Writes bytes[from, to) at their own places in the file.
+int write_part(int fd, const std::string& bytes, std::size_t from, std::size_t to)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
+    std::size_t written = from;
+    while (written < to) {
+        const ssize_t count = pwrite(fd, bytes.data() + written, to - written, static_cast<off_t>(written));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -91,10 +100,24 @@ int write_in_place(OpenFile& file)
 {
     const std::string& bytes = file.rewrite.held;
     const auto length = static_cast<off_t>(bytes.size());
+    // A write past the file size limit fails as any other.
+    const SignalHeld size_signal(SIGXFSZ);
     lock_file(file.fd);
-    int failure = reserve_room(file.fd, length);
+    struct stat status{};
+    int failure = fstat(file.fd, &status) == 0 ? 0 : errno;
+    const off_t old_length = status.st_size;
     if (failure == 0) {
-        failure = write_from_start(file.fd, bytes);
+        failure = reserve_room(file.fd, length);
+    }
+    if (failure == 0 && length > old_length) {
+        failure = write_part(file.fd, bytes, static_cast<std::size_t>(old_length), bytes.size());
+        if (failure != 0) {
+            // What went through beyond the old contents is taken back; they stand whole.
+            [[maybe_unused]] const int cut_back = ftruncate(file.fd, old_length);
+        }
+    }
+    if (failure == 0) {
+        failure = write_part(file.fd, bytes, 0, static_cast<std::size_t>(std::min(length, old_length)));
     }
     if (failure == 0 && ftruncate(file.fd, length) != 0) {
         failure = errno;

@@ -13,6 +13,7 @@
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -23,14 +24,18 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using namespace runtime_test;
 using platform::FileMode;
+using test_support::file_flags;
 using test_support::FileSizeLimit;
+using test_support::fill_disk;
 using test_support::folder_names;
 using test_support::inode_of;
+using test_support::mount_disk_image;
 using test_support::run_with_own_mounts;
 using test_support::set_file_flag;
 namespace fs = std::filesystem;
@@ -94,6 +99,16 @@ Kept kept_of(const fs::path& path)
     struct stat status{};
     stat(path.c_str(), &status);
     return {status.st_mode & 07777, status.st_uid, status.st_gid, access_acl(path), attribute_names(path)};
+}
+
+// Makes a folder take no new file, or takes that back: for root its immutable
+// flag, for anyone else its permission bits. False where neither can be had.
+bool fix_folder(const fs::path& folder, bool fixed)
+{
+    if (geteuid() == 0) {
+        return set_file_flag(folder, FS_IMMUTABLE_FL, fixed);
+    }
+    return chmod(folder.c_str(), fixed ? 0555 : 0755) == 0;
 }
 
 // How the rewrite went: another file put under the table's name, or the table
@@ -266,38 +281,247 @@ TEST_F(Rewrites, ATableWrittenInPlaceWithoutRoomForItIsReportedAndKeptWhole)
     EXPECT_EQ(read_file(table), old_table);
 }
 
-// The same on a disk that is truly full: a small disk of the test's own, the
-// table on it and the rest of its room taken.
-TEST_F(Rewrites, ATableWrittenInPlaceOnAFullDiskIsReportedAndKeptWhole)
+// The same on disks that are truly full: small disks of the test's own, the
+// table on one with the rest of its room taken. A table longer than the old one
+// (which fills less than one page, the new one more) finds no room: the close
+// reports 75, and the old table stays whole, not one byte longer. That holds on
+// a disk that reserves room beforehand (tmpfs, ext4) and on one that cannot
+// (ext2), where the part beyond the old table is written first and taken back
+// when it does not go through. A table no longer than the old one needs no new
+// room and is written.
+TEST_F(Rewrites, OnAFullDiskATableWrittenInPlaceIsWrittenWhereItFitsAndKeptWholeWhereNot)
 {
+    std::string old_table;
+    std::vector<Text> longer_table;
+    std::vector<Text> shorter_table;
+    for (int entry = 1; entry <= 10; ++entry) {
+        old_table += "old " + std::to_string(entry) + std::string(290, 'o') + "\r\n";
+        longer_table.push_back("new " + std::to_string(entry) + std::string(590, 'n'));
+        shorter_table.push_back("new " + std::to_string(entry));
+    }
+    std::string shorter_written;
+    for (const Text& line : shorter_table) {
+        shorter_written += line + "\r\n";
+    }
     const fs::path disk = folder / "DISK";
     fs::create_directory(disk);
-    const std::string old_table = "old 1\r\nold 2\r\n";
-    const std::string long_line(6000, 'N');  // more than the one page that the old table has
+    const struct {
+        const char* file_system;
+        bool longer;
+        int error;
+    } cases[] = {
+        {"tmpfs", true, 75}, {"tmpfs", false, 0}, {"ext2", true, 75},
+        {"ext2", false, 0},  {"ext4", true, 75},  {"ext4", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file_system) + (c.longer ? ", a longer table" : ", a shorter table"));
+        fs::remove(folder / "AFTER.DAT");
+        const int outcome = run_with_own_mounts([&] {
+            const bool mounted = std::string(c.file_system) == "tmpfs"
+                                     ? mount("vorpex-test", disk.c_str(), "tmpfs", 0, "size=64k") == 0
+                                     : mount_disk_image(folder / "DISK.IMG", disk, c.file_system, 256);
+            if (!mounted) {
+                return 77;
+            }
+            write_file(disk / "SCORES.DAT", old_table);
+            if (link((disk / "SCORES.DAT").c_str(), (disk / "OTHER.DAT").c_str()) != 0) {
+                return 78;
+            }
+            fill_disk(disk / "FILLER");
+            rewrite("DISK\\SCORES.DAT", c.longer ? longer_table : shorter_table);
+            const int error = take_error(session);
+            write_file(folder / "AFTER.DAT", read_file(disk / "SCORES.DAT"));
+            return error;
+        });
+        fs::remove(folder / "DISK.IMG");
+        if (outcome == 77) {
+            std::printf("skipped, no such disk of the test's own here: %s\n", c.file_system);
+            continue;
+        }
+        EXPECT_EQ(outcome, c.error) << "the error of the close";
+        const std::string after = read_file(folder / "AFTER.DAT");
+        const std::string& expected = c.longer ? old_table : shorter_written;
+        EXPECT_EQ(after.size(), expected.size());
+        EXPECT_TRUE(after == expected) << "the table's bytes differ";
+    }
+}
+
+// Every table that the player may write is written: where no new file can be
+// made beside it (its name leaves no room for the new file's longer one, the
+// disk has no free inode), it is written in place.
+TEST_F(Rewrites, WhereNoNewFileCanBeMadeBesideTheTableItIsWrittenInPlace)
+{
+    // A name of 240 bytes, reached through a link: the new file's name would be
+    // 17 bytes longer, more than a name may hold.
+    fs::create_directory(folder / "SHARED");
+    const fs::path long_name = folder / "SHARED" / std::string(240, 'T');
+    write_file(long_name, "old\r\n");
+    fs::create_symlink(long_name, table);
+    ino_t inode_before = inode_of(long_name);
+    rewrite("SCORES.DAT", {"new"});
+    EXPECT_EQ(take_error(session), 0) << "a long name";
+    EXPECT_EQ(read_file(long_name), "new\r\n");
+    EXPECT_EQ(inode_of(long_name), inode_before);
+    EXPECT_TRUE(fs::is_symlink(table));
+    EXPECT_EQ(folder_names(folder / "SHARED"), std::vector<std::string>{long_name.filename().string()});
+
+    // A disk whose every inode is taken.
+    const fs::path disk = folder / "DISK";
+    fs::create_directory(disk);
     const int outcome = run_with_own_mounts([&] {
-        if (mount("vorpex-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        if (mount("vorpex-test", disk.c_str(), "tmpfs", 0, "size=64k,nr_inodes=8") != 0) {
             return 77;
         }
-        write_file(disk / "SCORES.DAT", old_table);
-        if (link((disk / "SCORES.DAT").c_str(), (disk / "OTHER.DAT").c_str()) != 0) {
-            return 78;
+        write_file(disk / "SCORES.DAT", "old\r\n");
+        const ino_t before = inode_of(disk / "SCORES.DAT");
+        for (int number = 0; open((disk / ("F" + std::to_string(number))).c_str(), O_WRONLY | O_CREAT, 0644) >= 0;
+             ++number) {
         }
-        // Fill the disk to its last page.
-        const int filler = open((disk / "FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
-        const std::string page(4096, 'f');
-        while (write(filler, page.data(), page.size()) > 0) {
-        }
-        close(filler);
-        rewrite("DISK\\SCORES.DAT", {long_line, "new 2"});
+        rewrite("DISK\\SCORES.DAT", {"new"});
         const int error = take_error(session);
         write_file(folder / "AFTER.DAT", read_file(disk / "SCORES.DAT"));
-        return error;
+        return error != 0 ? error : inode_of(disk / "SCORES.DAT") == before ? 0 : 100;
     });
     if (outcome == 77) {
-        GTEST_SKIP() << "no mounts of the test's own here";
+        std::printf("skipped, no mounts of the test's own here: a disk without a free inode\n");
+        return;
     }
-    EXPECT_EQ(outcome, 75) << "the error of the close";
-    EXPECT_EQ(read_file(folder / "AFTER.DAT"), old_table);
+    EXPECT_EQ(outcome, 0) << "no free inode: the error of the rewrite, or 100 for another inode";
+    EXPECT_EQ(read_file(folder / "AFTER.DAT"), "new\r\n");
+}
+
+// A write past the file size limit (a disk that plays full) fails as any failed
+// write does, whichever way the table is written: 75, the program goes on, the
+// old table stays whole and nothing is left beside it. The signal that such a
+// write raises does not end the program.
+TEST_F(Rewrites, AWritePastTheFileSizeLimitIsReportedWhicheverWayTheTableIsWritten)
+{
+    for (const Way way : {Way::beside, Way::in_place}) {
+        SCOPED_TRACE(way == Way::beside ? "beside" : "in place");
+        const fs::path case_folder = folder / "case";
+        fs::create_directory(case_folder);
+        write_file(case_folder / "SCORES.DAT", "old\r\n");
+        std::vector<std::string> names{"SCORES.DAT"};
+        if (way == Way::in_place) {
+            ASSERT_EQ(link((case_folder / "SCORES.DAT").c_str(), (case_folder / "OTHER.DAT").c_str()), 0);
+            names.insert(names.begin(), "OTHER.DAT");
+        }
+        Writer limited([&](Writer&) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 100;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            // Each step as the game takes it, its report answered Yes.
+            int first_error = 0;
+            const auto step = [&] {
+                if (const int error = take_error(session); first_error == 0) {
+                    first_error = error;
+                }
+            };
+            platform::open_file("case\\SCORES.DAT", FileMode::output, 1);
+            step();
+            for (const char letter : {'a', 'b', 'c'}) {
+                platform::print_to_file(1, std::string(60, letter), false, true);
+                step();
+            }
+            platform::close_files();
+            step();
+            _exit(first_error);
+        });
+        EXPECT_EQ(limited.wait_for_end(), 75) << "-1: ended by a signal";
+        EXPECT_EQ(read_file(case_folder / "SCORES.DAT"), "old\r\n");
+        EXPECT_EQ(folder_names(case_folder), names);
+        fs::remove_all(case_folder);
+    }
+}
+
+// The player's own table with flags that its owner set (nodump, noatime, sync)
+// keeps them: the new file beside it takes them over.
+TEST_F(Rewrites, TheTableKeepsItsFlags)
+{
+    write_file(table, "old\r\n");
+    const int flags = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL;
+    for (const int flag : {FS_NODUMP_FL, FS_NOATIME_FL, FS_SYNC_FL}) {
+        if (!set_file_flag(table, flag, true)) {
+            GTEST_SKIP() << "this file system keeps no such flags for this user";
+        }
+    }
+    const ino_t inode_before = inode_of(table);
+    rewrite("SCORES.DAT", {"new"});
+    EXPECT_EQ(take_error(session), 0);
+    EXPECT_EQ(read_file(table), "new\r\n");
+    EXPECT_EQ(file_flags(table) & flags, flags);
+    EXPECT_NE(inode_of(table), inode_before) << "replaced by a new file that took the flags";
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"SCORES.DAT"});
+}
+
+// A symbolic link to a table that does not exist yet (a shared table not made
+// yet, or deleted to start the scores afresh): the save makes the table where
+// the link points, and the link stays, whether or not the link's own folder
+// takes new files. A link into a folder that is not there is "Path not found".
+TEST_F(Rewrites, ALinkToATableNotMadeYetMakesItWhereItPoints)
+{
+    fs::create_directory(folder / "SHARED");
+    fs::create_directory(folder / "GAME");
+    const fs::path link_name = folder / "GAME" / "SCORES.DAT";
+    const std::string long_name(240, 'T');
+    const struct {
+        const char* label;
+        std::vector<std::pair<fs::path, std::string>> links;  // each link and what it names
+        bool fixed_folder;                                    // the link's folder takes no new file
+        int error;
+        std::string made;  // the table made in SHARED, "" for none
+    } cases[] = {
+        {"a relative link", {{link_name, "../SHARED/SCORES.DAT"}}, false, 0, "SCORES.DAT"},
+        {"an absolute link", {{link_name, (folder / "SHARED" / "SCORES.DAT").string()}}, false, 0, "SCORES.DAT"},
+        {"a link to a link",
+         {{link_name, "../SHARED/LINK.DAT"}, {folder / "SHARED" / "LINK.DAT", "SCORES.DAT"}},
+         false,
+         0,
+         "SCORES.DAT"},
+        {"a link in a folder that takes no new file", {{link_name, "../SHARED/SCORES.DAT"}}, true, 0, "SCORES.DAT"},
+        {"a link to a name with no room for a longer one",
+         {{link_name, "../SHARED/" + long_name}},
+         false,
+         0,
+         long_name},
+        {"a link into a folder that is not there", {{link_name, "../MISSING/SCORES.DAT"}}, false, 76, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& [name, named] : c.links) {
+            fs::create_symlink(named, name);
+        }
+        if (c.fixed_folder && !fix_folder(folder / "GAME", true)) {
+            std::printf("skipped, no folder that takes no new file here: %s\n", c.label);
+        } else {
+            rewrite("GAME\\SCORES.DAT", {"new"});
+            EXPECT_EQ(take_error(session), c.error);
+            for (const auto& [name, named] : c.links) {
+                ASSERT_TRUE(fs::is_symlink(name)) << name;
+                EXPECT_EQ(fs::read_symlink(name), named) << name;
+            }
+            std::vector<std::string> shared;
+            for (const auto& [name, named] : c.links) {
+                if (name.parent_path() == folder / "SHARED") {
+                    shared.push_back(name.filename().string());
+                }
+            }
+            if (!c.made.empty()) {
+                shared.push_back(c.made);
+                EXPECT_EQ(read_file(folder / "SHARED" / c.made), "new\r\n");
+            }
+            std::sort(shared.begin(), shared.end());
+            EXPECT_EQ(folder_names(folder / "SHARED"), shared);
+            EXPECT_EQ(folder_names(folder / "GAME"), std::vector<std::string>{"SCORES.DAT"});
+        }
+        fix_folder(folder / "GAME", false);
+        for (const fs::path& in : {folder / "SHARED", folder / "GAME"}) {
+            for (const std::string& name : folder_names(in)) {
+                fs::remove(in / name);
+            }
+        }
+    }
 }
 
 // Two copies of the game writing one table in place: each close waits while the

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,6 +53,18 @@ inline bool set_file_flag(const std::filesystem::path& path, int flag, bool set)
     }
     close(fd);
     return done;
+}
+
+// The file's flags (FS_NODUMP_FL and the like), -1 where the file system keeps none.
+inline int file_flags(const std::filesystem::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool read = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return read ? flags : -1;
 }
 
 inline bool set_immutable_flag(const std::filesystem::path& path, bool immutable)
@@ -108,6 +123,62 @@ inline int run_with_own_mounts(const std::function<int()>& body)
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+// A small disk of the test's own, in a process that run_with_own_mounts made: an
+// image of `kilobytes` with a file system of that type ("ext2", "ext4"), made by
+// mkfs and mounted at `at` through a loop device that goes with the mount. False
+// where none can be made (no mkfs, no loop device).
+inline bool mount_disk_image(const std::filesystem::path& image, const std::filesystem::path& at, const char* type,
+                             int kilobytes)
+{
+    const std::string make = "truncate -s " + std::to_string(kilobytes) + "K '" + image.string() + "' && mkfs." +
+                             type + " -q -F -b 1024 -m 0 -N 16" +
+                             (std::string(type) == "ext4" ? " -O ^has_journal" : "") + " '" + image.string() +
+                             "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        return false;
+    }
+    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
+    if (control >= 0) {
+        close(control);
+    }
+    if (number < 0) {
+        return false;
+    }
+    const std::string device = "/dev/loop" + std::to_string(number);
+    const int loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int backing = open(image.c_str(), O_RDWR | O_CLOEXEC);
+    bool mounted = false;
+    if (loop >= 0 && backing >= 0 && ioctl(loop, LOOP_SET_FD, backing) == 0) {
+        loop_info64 info{};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR;  // the loop device goes with the last mount
+        mounted =
+            ioctl(loop, LOOP_SET_STATUS64, &info) == 0 && mount(device.c_str(), at.c_str(), type, 0, nullptr) == 0;
+        if (!mounted) {
+            ioctl(loop, LOOP_CLR_FD, 0);
+        }
+    }
+    for (const int fd : {loop, backing}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    return mounted;
+}
+
+// Takes the rest of the room on the disk of `file`, down to its last byte, with
+// that file.
+inline void fill_disk(const std::filesystem::path& file)
+{
+    const int filler = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string chunk(4096, 'f');
+    for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+        while (write(filler, chunk.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    }
+    close(filler);
 }
 
 }  // namespace test_support
