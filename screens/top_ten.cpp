@@ -84,9 +84,10 @@ void show_top_ten()
         STEP(top_scores(new_rank) = score);
         STEP(top_names(new_rank) = player_name);
 
-        // The runtime writes the new table beside the old one and puts it in place
-        // at the close only when every write has gone through: a closed window, a
-        // killed program or a full disk leaves the old table or the new one.
+        // The runtime holds the new table back until the close, which puts it in
+        // place whole (beside the old one, or over it): a closed window or a
+        // killed program before then, or a disk too full for it, leaves the old
+        // table as it was.
         STEP(open_file(top_ten_file, FileMode::output, 1));
         for (table_row = 1; table_row <= 10; table_row = table_row + 1) {
             STEP(print_to_file(1, name_line(top_names(table_row)), false, true));

@@ -70,8 +70,9 @@ inline std::vector<Entry> numbered_entries(const std::vector<int>& scores)
 }
 
 // The first line of the name's prompt, up to the place offered. Made in a
-// function's return: clang 14 crashes on a converted literal in the initialiser
-// of a variable, at namespace scope or in a function.
+// function's return: clang 14 crashes on a converted literal handed to a
+// constructor by name in the initialiser of a variable
+// (`const std::string offer = Text("…"_cp437) + " ";`).
 inline std::string congratulation()
 {
     using namespace platform::literals;

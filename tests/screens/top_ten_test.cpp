@@ -396,8 +396,8 @@ TEST_F(TopTen, AWriteProtectedTableIsReportedAndKept)
 
 // A folder that takes no new file: the table in it, which the player may write
 // but no file may replace, is written in place, as the old game wrote it; a table
-// that would have to be made there is refused when it is opened, before the
-// player has typed a name for nothing.
+// that would have to be made there is refused when it is opened for the rewrite,
+// which comes once the player has typed the name, as in the old game.
 TEST_F(TopTen, ATableInAFolderThatTakesNoNewFileIsWrittenInPlace)
 {
     write_file(table_path(), table_bytes(numbered_entries({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})));
