@@ -16,11 +16,12 @@ constexpr int LF = 10;
 constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 256;
 
 // One field read's view of the file. Only the bytes that the field keeps count
-// towards the longest text: a plain field's text as taken up to its comma or line
-// end, the bytes between the quotes, a number's own characters. The blanks before
-// a field, its line end and the rest skipped after a number or a closing quote
-// keep nothing, so they count for nothing and have no bound: a file without end
-// is stopped there only by a request to end, between two of the reader's buffers.
+// towards the longest text: a plain field's text up to its comma or line end,
+// less the blanks and tabs that trail it, the bytes between the quotes, a
+// number's own characters. The blanks before a field, those that trail a plain
+// field, its line end and the rest skipped after a number or a closing quote keep
+// nothing, so they count for nothing and have no bound: a file without end is
+// stopped there only by a request to end, between two of the reader's buffers.
 // Once the field holds LONGEST_FIELD_BYTES it takes no more: it ends there, as at
 // a line end that is not consumed.
 class FieldBytes {
@@ -49,6 +50,12 @@ public:
         ++kept_;
         return true;
     }
+    // Counts `count` bytes already moved past, which a later byte makes the
+    // field's own, as kept: at most as many as the field has room for, so that
+    // the next take cuts the field when they would pass LONGEST_FIELD_BYTES.
+    void keep(std::size_t count) { kept_ += std::min(count, room()); }
+    // How many more bytes the field could keep.
+    std::size_t room() const { return LONGEST_FIELD_BYTES - kept_; }
     // The field has ended at the longest text, before a byte that it would keep.
     bool cut() const { return cut_; }
 
@@ -307,12 +314,33 @@ Outcome read_text_field(ByteSource& file, std::string& field)
         return skip_to_field_end(source, false);
     }
 
+    // A plain field. Its blanks and tabs are held apart until a later byte of the
+    // field makes them its own; those that the comma, the line end or the end of
+    // the file drops keep nothing and count for nothing, however many. Only as
+    // many are held as the field has room for; the rest are merely counted.
+    std::string blanks;
+    std::size_t blank_count = 0;
     for (; byte >= 0 && byte != ',' && !is_line_end(byte); byte = source.look()) {
+        if (byte == ' ' || byte == '\t') {
+            source.skip();
+            if (blanks.size() < source.room()) {
+                blanks += static_cast<char>(byte);
+            }
+            ++blank_count;
+            continue;
+        }
+        source.keep(blank_count);
+        field += blanks;
+        blanks.clear();
+        blank_count = 0;
+        // Cut: the byte is left for the next read. Where the blanks before it
+        // passed the longest text, those past it are already consumed.
         if (!source.take()) {
-            break;  // cut: the byte is left for the next read
+            break;
         }
         field += static_cast<char>(byte);
     }
+    // A field cut before a byte ends with the blanks that fitted before it.
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) {
         field.pop_back();
     }

@@ -15,13 +15,15 @@ inline constexpr int READ_FAILED = -2;
 
 // The longest text the old machine could hold: its string lengths were 16-bit
 // signed numbers, so 32,767 bytes. A field keeps no more than that of its own
-// bytes (a plain field's text up to its comma or line end, the bytes between the
-// quotes, a number's characters); a field that would keep more ends there, as at
-// the end of a line but consuming nothing more, and the next read goes on from
-// the next byte. The blanks before a field, its line end and the rest skipped
-// after a number or a closing quote are kept nowhere and have no bound: in a
-// file without end (a device such as /dev/zero) such a skip runs until the
-// source stops it.
+// bytes (a plain field's text up to its comma or line end, less the blanks and
+// tabs that trail it, the bytes between the quotes, a number's characters); a
+// field that would keep more ends there, as at the end of a line but consuming
+// nothing more, and the next read goes on from the next byte (in a plain field,
+// the blanks and tabs before that byte that lie past the longest text are
+// consumed already). The blanks before a field, those that trail a plain field,
+// its line end and the rest skipped after a number or a closing quote are kept
+// nowhere and have no bound: in a file without end (a device such as /dev/zero)
+// such a skip runs until the source stops it.
 inline constexpr std::size_t LONGEST_FIELD_BYTES = 32767;
 
 // A source may also end a read altogether by throwing, as the file reader does at

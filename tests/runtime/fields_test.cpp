@@ -153,6 +153,28 @@ const std::vector<Case>& cases()
          {number_field(0), number_field(5), number_field(6)}},
         {"more than 256 digits in a cut field still overflow", std::string(longest + 1, '1'),
          {number_field(0, 6), number_field(1), number_field(0, 62)}},
+
+        // Only what a plain field keeps counts: the blanks and tabs that its comma,
+        // line end or the end of the file drops count for nothing, however many
+        // (TheBlanksThatEndAPlainFieldDoNotCount); those that a later byte of the
+        // field makes its own count from then on. Where they and that byte would
+        // pass the longest text, the field is cut before that byte, and the blanks
+        // past the longest text are already consumed.
+        {"the blanks that a line end drops do not count",
+         std::string(longest - 4, 'A') + "  \t  \r\nNEXT\r\n 42 \r\nLAST\r\n",
+         {text_field(std::string(longest - 4, 'A')), text_field("NEXT"), number_field(42), text_field("LAST")}},
+        {"blanks made the field's own by a later byte, then blanks dropped",
+         std::string(longest - 7, 'A') + "  \t  B" + std::string(longest, ' ') + "\r\nNEXT",
+         {text_field(std::string(longest - 7, 'A') + "  \t  B"), text_field("NEXT"), text_field("", 62)}},
+        {"blanks made the field's own up to the longest text", std::string(longest - 6, 'A') + "     B\r\nNEXT",
+         {text_field(std::string(longest - 6, 'A') + "     B"), text_field("NEXT"), text_field("", 62)}},
+        {"blanks made the field's own one byte past the longest text", std::string(longest - 5, 'A') + "     B\r\nNEXT",
+         {text_field(std::string(longest - 5, 'A')), text_field("B"), text_field("NEXT"), text_field("", 62)}},
+        {"blanks past the longest text before a later byte", std::string(longest - 4, 'A') + "     B\r\nNEXT",
+         {text_field(std::string(longest - 4, 'A')), text_field("B"), text_field("NEXT"), text_field("", 62)}},
+        // A number read skips blanks but not tabs: it finds the byte after them.
+        {"the tabs past the longest text are consumed at the cut", std::string(longest - 4, 'A') + "  \t\t\t7\r\nNEXT",
+         {text_field(std::string(longest - 4, 'A')), number_field(7), text_field("NEXT"), text_field("", 62)}},
     };
     // clang-format on
     return table;
@@ -279,6 +301,48 @@ TEST(FieldReaders, OnlyTheFieldsOwnBytesCountTowardsTheLongestText)
     }
 }
 
+// The blanks and tabs of a run of `length` bytes that ends a plain field.
+std::string blanks_and_tabs(std::size_t length)
+{
+    std::string run;
+    for (std::size_t k = 0; k < length; ++k) {
+        run += "  \t  "[k % 5];
+    }
+    return run;
+}
+
+// Plain fields of 1, 32,763 and 32,767 bytes followed by a run of blanks and tabs
+// (5 bytes, and as many as and twice as many as the longest text), before a line
+// end, a comma or the end of the file, which drops the run: it counts for
+// nothing, so the field reads whole, its line end or comma is consumed, and the
+// next reads give "NEXT" and 42.
+TEST(FieldReaders, TheBlanksThatEndAPlainFieldDoNotCount)
+{
+    const std::pair<const char*, std::string> ends[] = {
+        {"CR LF", "\r\n"},
+        {"a comma", ","},
+        {"the end of the file", ""},
+    };
+    Session session;
+    for (const std::size_t length : {std::size_t{1}, longest - 4, longest}) {
+        for (const std::size_t run : {std::size_t{5}, longest, 2 * longest}) {
+            for (const auto& [end_name, end] : ends) {
+                const std::string name = "a plain field of " + std::to_string(length) + " bytes, " +
+                                         std::to_string(run) + " blanks and tabs, then " + end_name;
+                std::string bytes = std::string(length, 'A') + blanks_and_tabs(run) + end;
+                std::vector<Read> reads = {text_field(std::string(length, 'A'))};
+                if (!end.empty()) {
+                    bytes += "NEXT" + end + " 42 " + end;
+                    reads.push_back(text_field("NEXT"));
+                    reads.push_back(number_field(42));
+                }
+                reads.push_back(text_field("", 62));
+                expect_reads(session, name, bytes, reads);
+            }
+        }
+    }
+}
+
 // A source without end, as a device such as /dev/zero is: its first bytes, then
 // one byte again and again, until a stretch of them has been read; then it stops
 // the read as a request to end stops the file reader. It counts the bytes that
@@ -370,7 +434,10 @@ TEST(FieldReaders, EachReadOfASourceWithoutEndKeepsTheLongestTextAtMost)
          {gives(text_field(std::string(longest, 'A')), longest + 1),
           gives(text_field(std::string(longest, 'A')), longest)}},
         {"a quoted name, then letters", "\"NAME\"", 'A', {runs_on(Read::text_read, "NAME")}},
-        {"a name, then blanks", "NAME", ' ', {gives(text_field("NAME"), longest), runs_on(Read::text_read)}},
+        // The blanks after a plain field's text are the field's own only once a
+        // later byte of it comes; they are held as far as the field could keep
+        // them, and counted past that.
+        {"a name, then blanks", "NAME", ' ', {runs_on(Read::text_read, "NAME")}},
         {"a score, then blanks", " 57", ' ', {runs_on(Read::number_read)}},
         {"&H, then digits", "&H", 'F', {gives(number_field(0, 6), longest), runs_on(Read::number_read)}},
     };
