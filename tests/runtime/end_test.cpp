@@ -1,19 +1,24 @@
 // The end of the program where the game thread waits on something outside the
-// machine (a pipe that nobody writes or reads, a call of the system that never
+// machine (a pipe that nobody writes or reads, a file without end, the lock of a
+// table that another copy of the game holds, a call of the system that never
 // returns) or has been stopped by a critical error wherever it stood. A request
 // to end (the window closed, Ctrl+Break) ends the program all the same, and what
 // a rewrite had begun is taken back.
 #include "tests/runtime/death_test_folder.h"
 #include "tests/runtime/routines.h"
 #include "tests/runtime/runtime_fixture.h"
+#include "tests/support/endless_read.h"
+#include "tests/support/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,19 +66,24 @@ void await_return(const char* what, void (*act)())
 
 // In a death test's process, once the program has been asked to end: the end as
 // the window's front end makes it, which comes at the latest a second after the
-// request, and so within five.
+// request, and so within five. finish returns once the game thread has stopped,
+// and the front end returns its exit code from main; this end says so on
+// standard error, where the end of a game thread left behind says nothing.
 [[noreturn]] void end_as_the_front_end_does()
 {
     std::thread([] { await("the end of the program after the request to end", [] { return false; }, 5s); }).detach();
     const int exit_code = platform::runtime::finish();
     std::fprintf(stderr, "finish returned %d\n", exit_code);
-    std::_Exit(1);
+    std::_Exit(exit_code);
 }
 
 std::atomic<bool> read_returned{false};
 std::atomic<bool> held{false};
 // The game thread, once it is about to wait on a pipe.
 std::atomic<pid_t> waiting_thread{0};
+// What the process had read when the game thread began to read the table (-1:
+// not yet).
+std::atomic<std::int64_t> read_before_the_table{-1};
 
 class TheEnd : public ::testing::Test {
 protected:
@@ -82,6 +92,7 @@ protected:
         read_returned.store(false);
         held.store(false);
         waiting_thread.store(0);
+        read_before_the_table.store(-1);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };
@@ -283,6 +294,155 @@ TEST_F(TheEnd, AGameThreadThatNoCheckReachesIsLeftBehindAndTheOldTableStays)
             ::testing::ExitedWithCode(0), "^$");
         EXPECT_EQ(read_file(folder.path() / "SCORES.DAT"), "old\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    }
+}
+
+// The folder's files as the end of the program may change them: each name with
+// its size and links, and the bytes of a file of less than a mebibyte, or else
+// the room that it takes on the disk, which a write to a file without any would
+// change.
+std::string folder_state(const fs::path& folder)
+{
+    std::string state;
+    for (const std::string& name : test_support::folder_names(folder)) {
+        const fs::path path = folder / name;
+        struct stat status{};
+        if (lstat(path.c_str(), &status) != 0) {
+            state += name + ": gone\n";
+            continue;
+        }
+        state +=
+            name + ": " + std::to_string(status.st_size) + " bytes, " + std::to_string(status.st_nlink) + " links, ";
+        state += status.st_size < (1 << 20) ? "\"" + read_file(path) + "\"\n"
+                                            : std::to_string(status.st_blocks) + " blocks\n";
+    }
+    return state;
+}
+
+// A death test's process runs the test again from its start and makes each
+// table once more in the folder it is handed: each table is made in an empty
+// folder.
+void empty_folder(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        fs::remove_all(entry.path());
+    }
+}
+
+// Where the game thread is when the end is requested, and how the end comes.
+struct WaitAtTheEnd {
+    const char* what;
+    void (*make_table)(const fs::path& folder);
+    void (*game)();
+    // What the test waits for before it requests the end, and the sight of the
+    // game thread there.
+    const char* seen_there;
+    bool (*there)();
+    // Requests go on coming every 100 ms after the first, as a player who keeps
+    // pressing Ctrl+Break makes them.
+    bool requests_keep_coming;
+    // The game thread stops at a check, and finish returns; or it is held where
+    // none reaches it, and is left behind.
+    bool stops_at_a_check;
+};
+
+// A table of 1 TiB of zeros, as a regular file holds them without a block on
+// the disk: the first name keeps 32,767 of them, and the score after it skips
+// the rest, 4096 bytes a read, for far longer than the second of the end.
+constexpr std::uintmax_t zeros_without_end = std::uintmax_t{1} << 40;
+// Read beyond the table's first name: the score's skip is under way.
+constexpr std::int64_t read_into_the_skip = 64 << 20;
+
+const WaitAtTheEnd waits_at_the_end[] = {
+    {"the skip of a large regular file",
+     [](const fs::path& folder) {
+         empty_folder(folder);
+         write_file(folder / "SCORES.DAT", "");
+         fs::resize_file(folder / "SCORES.DAT", zeros_without_end);
+     },
+     [] {
+         read_before_the_table.store(test_support::bytes_read_by_process());
+         STEP(platform::open_file("SCORES.DAT", FileMode::input, 1));
+         Text name;
+         STEP(platform::input_text_field(1, name));
+         STEP(platform::input_number_field(1));
+         std::fputs("the read of the table came to an end\n", stderr);
+     },
+     "the game thread to skip the zeros after the first name",
+     [] {
+         const std::int64_t before = read_before_the_table.load();
+         return before >= 0 && test_support::bytes_read_by_process() - before >= read_into_the_skip;
+     },
+     false, true},
+    {"the close's wait for the lock of a table written in place",
+     [](const fs::path& folder) {
+         empty_folder(folder);
+         write_file(folder / "SCORES.DAT", "old\r\n");
+         fs::create_hard_link(folder / "SCORES.DAT", folder / "OTHER.DAT");
+     },
+     [] {
+         // Another copy of the game holds the table's lock, through an open file
+         // description of its own, while it writes the table.
+         const int other_copy = open("SCORES.DAT", O_RDONLY | O_CLOEXEC);
+         if (other_copy < 0 || flock(other_copy, LOCK_EX) != 0) {
+             std::fputs("no lock for the other copy\n", stderr);
+             return;
+         }
+         STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
+         STEP(platform::print_to_file(1, "new", false, true));
+         STEP(waiting_thread.store(gettid()));
+         STEP(platform::close_files());
+         std::fputs("the close went through\n", stderr);
+     },
+     "the game thread to wait for the table's lock in its close",
+     [] { return waiting_thread.load() != 0 && asleep(waiting_thread.load()); }, false, true},
+    {"a call of the system that no request reaches, with requests that keep coming",
+     [](const fs::path& folder) {
+         empty_folder(folder);
+         write_file(folder / "SCORES.DAT", "old\r\n");
+     },
+     [] {
+         STEP(platform::open_file("SCORES.DAT", FileMode::output, 1));
+         STEP(platform::print_to_file(1, "new", false, true));
+         held.store(true);
+         for (;;) {
+             pause();  // as a call of the system that never returns
+         }
+     },
+     "the game thread to be held", [] { return held.load(); }, true, false},
+};
+
+// Wherever the game thread waits, the program ends with exit code 0 at the
+// latest a second after the first request to end, which five seconds allow for,
+// and the table is as it was: a skip through a large regular file stops between
+// two buffers, the close's wait for the lock of a table that another copy holds
+// stops there and writes nothing, and a game thread that no check reaches is
+// left behind a second after the first request, however many come after it.
+TEST_F(TheEnd, TheEndComesWithinTheSecondOfTheFirstRequestAndTheTableStaysAsItWas)
+{
+    for (const WaitAtTheEnd& wait : waits_at_the_end) {
+        SCOPED_TRACE(wait.what);
+        const DeathTestFolder folder;
+        wait.make_table(folder.path());
+        const std::string before = folder_state(folder.path());
+        EXPECT_EXIT(
+            {
+                fs::current_path(folder.path());
+                platform::driver::start_game_thread(wait.game);
+                await(wait.seen_there, wait.there);
+                platform::runtime::request_end();
+                if (wait.requests_keep_coming) {
+                    std::thread([] {
+                        for (;;) {
+                            std::this_thread::sleep_for(100ms);
+                            platform::runtime::request_end();
+                        }
+                    }).detach();
+                }
+                end_as_the_front_end_does();
+            },
+            ::testing::ExitedWithCode(0), wait.stops_at_a_check ? "^finish returned 0\n$" : "^$");
+        EXPECT_EQ(folder_state(folder.path()), before);
     }
 }
 

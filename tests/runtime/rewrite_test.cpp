@@ -556,4 +556,29 @@ TEST_F(Rewrites, TwoCopiesWritingOneTableInPlaceTakeTurnsAndTheLaterStandsWhole)
     EXPECT_EQ(read_file(table), "copy 1\r\ncopy 2\r\n");
 }
 
+// A writer that ends before it passes the turn back, before its first turn or in
+// the middle of one, ends the test's wait for the turn at once: the test sees
+// that it is gone, and does not wait for a turn that never comes.
+TEST(Writers, AWriterThatEndsBeforeItPassesTheTurnEndsTheWaitForIt)
+{
+    struct Case {
+        const char* what;
+        void (*body)(Writer&);
+    };
+    const Case cases[] = {
+        {"before its first turn", [](Writer&) { _exit(3); }},
+        {"in its turn",
+         [](Writer& self) {
+             self.take_turn();
+             _exit(3);
+         }},
+    };
+    for (const Case& writer_case : cases) {
+        SCOPED_TRACE(writer_case.what);
+        Writer ended(writer_case.body);
+        EXPECT_FALSE(ended.run_until_turn());
+        EXPECT_EQ(ended.wait_for_end(), 3);
+    }
+}
+
 }  // namespace

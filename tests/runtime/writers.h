@@ -3,10 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -37,10 +39,20 @@ public:
             return;
         }
         pid_ = fork();
+        // Each side keeps only the ends it uses, so that a writer that ends before
+        // it passes the turn back gives the test an end of file at once, as a
+        // test that has gone gives the writer one.
         if (pid_ == 0) {
+            close_end(to_child_[1]);
+            close_end(from_child_[0]);
             body(*this);
             _exit(platform::error_pending() ? 1 : 0);
         }
+        if (pid_ < 0) {
+            ADD_FAILURE() << "no fork";
+        }
+        close_end(to_child_[0]);
+        close_end(from_child_[1]);
     }
     ~Writer()
     {
@@ -48,8 +60,8 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        for (const int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) {
-            close(fd);
+        for (int* fd : {&to_child_[0], &to_child_[1], &from_child_[0], &from_child_[1]}) {
+            close_end(*fd);
         }
     }
     Writer(const Writer&) = delete;
@@ -68,27 +80,56 @@ public:
     // In the test: lets the writer go on until it passes the turn back, or
     // (go and then wait_for_turn) does something meanwhile.
     bool run_until_turn() { return go() && wait_for_turn(); }
-    bool go() { return write(to_child_[1], "g", 1) == 1; }
+    bool go()
+    {
+        // A writer that has ended reads no more: the write fails, where SIGPIPE
+        // would end the test.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+        const bool given = write(to_child_[1], "g", 1) == 1;
+        if (!given) {
+            const timespec at_once{};
+            sigtimedwait(&pipe_signal, nullptr, &at_once);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return given;
+    }
     bool wait_for_turn()
     {
         char done = 0;
         return read(from_child_[0], &done, 1) == 1;
     }
-    // Waits for the writer's end; its exit code, or -1 when a signal ended it.
+    // Waits for the writer's end; its exit code, or -1 when a signal ended it (or
+    // there was no writer: a pid of -1 would name every process).
     int wait_for_end()
     {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) {
+            return -1;
+        }
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void kill_now()
     {
-        kill(pid_, SIGKILL);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+        }
         wait_for_end();
     }
 
 private:
+    static void close_end(int& fd)
+    {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+
     int to_child_[2] = {-1, -1};
     int from_child_[2] = {-1, -1};
     pid_t pid_ = -1;
