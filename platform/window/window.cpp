@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/display.h"
@@ -174,6 +176,34 @@ void window_closed()
     state->boxes.close();
 }
 
+// The end of the program, run once whoever comes first: the window's own end
+// after FreeGLUT's loop, or a connection to the X server that is lost. A second
+// caller waits until the first has run it.
+std::once_flag finished;
+int finish_exit_code = 0;
+
+void finish_once()
+{
+    std::call_once(finished, [] {
+        runtime::request_end();
+        state->boxes.close();
+        finish_exit_code = runtime::finish();
+    });
+}
+
+// The X server has gone (the player logged out, a remote display was lost): Xlib
+// calls this on the thread that finds the connection broken, the main thread in
+// FreeGLUT's loop or the keyboard thread on its own connection, perhaps both at
+// once. Xlib would end the process through exit() when this returns, its static
+// destructors meeting the threads still running, so the program ends here as at
+// a closed window, and the process with the end's exit code.
+int display_lost(Display*)
+{
+    finish_once();
+    std::fflush(nullptr);
+    std::_Exit(finish_exit_code);
+}
+
 void create_texture()
 {
     glGenTextures(1, &state->texture);
@@ -220,6 +250,8 @@ int run(int argc, char** argv, void (*routine)())
 
     auto window_state = std::make_unique<WindowState>();
     state = window_state.get();
+    // From here on a lost X server ends the program through display_lost.
+    XSetIOErrorHandler(display_lost);
     create_texture();
     glutDisplayFunc(draw);
     glutMouseFunc(mouse);
@@ -242,9 +274,8 @@ int run(int argc, char** argv, void (*routine)())
     glutMainLoop();
 
     // The window is closed, or the game has stopped on its own.
-    runtime::request_end();
-    state->boxes.close();
-    const int exit_code = runtime::finish();
+    finish_once();
+    const int exit_code = finish_exit_code;
     state->keyboard.stop();
     state->display.stop();
     runtime::set_dialogs(nullptr);
