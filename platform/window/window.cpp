@@ -6,9 +6,11 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -250,8 +252,19 @@ int run(int argc, char** argv, void (*routine)())
 
     auto window_state = std::make_unique<WindowState>();
     state = window_state.get();
-    // From here on a lost X server ends the program through display_lost.
+    // From here on a lost X server ends the program through display_lost. A
+    // write to a server that has just gone raises SIGPIPE on the thread that
+    // writes, which would end the program before Xlib finds the connection
+    // broken: the threads that talk to the server (this one, and the keyboard's,
+    // which it starts) hold the signal back, and the write fails instead. The
+    // game thread starts with the signal as the program came with it, for its
+    // pipes and the programs that it starts.
     XSetIOErrorHandler(display_lost);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t as_it_came;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &as_it_came);
     create_texture();
     glutDisplayFunc(draw);
     glutMouseFunc(mouse);
@@ -268,7 +281,9 @@ int run(int argc, char** argv, void (*routine)())
 
     runtime::set_dialogs(&state->boxes);
     state->display.start();
+    pthread_sigmask(SIG_SETMASK, &as_it_came, nullptr);
     runtime::start_game(keyboard_fault.empty() ? routine : report_keyboard_fault);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     state->next_tick = std::chrono::steady_clock::now();
     arm_tick();
     glutMainLoop();

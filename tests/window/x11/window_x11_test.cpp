@@ -976,7 +976,8 @@ TEST_F(RealWindow, WithoutAnAudioDeviceTheProgramRunsAndSaysSoOnce)
 
 // Once the window, the keyboard thread and the audio device are up and a file is
 // open, a program that run_program starts inherits standard input, output and
-// error alone, so a restart does not pile up descriptors.
+// error alone, so a restart does not pile up descriptors; and SIGPIPE as the
+// test started the probe, not as the window's threads hold it back.
 TEST_F(RealWindow, AStartedProgramInheritsStandardInputOutputAndErrorAlone)
 {
     Probe probe("restart");
@@ -987,13 +988,18 @@ TEST_F(RealWindow, AStartedProgramInheritsStandardInputOutputAndErrorAlone)
     for (const auto& line : probe.lines()) {
         if (line.rfind("left open: ", 0) == 0) {
             left_open = line.substr(11);
-        } else if (line.rfind("kept across a start:", 0) == 0 || line.rfind("inherited", 0) == 0) {
+        } else if (line.rfind("kept across a start:", 0) == 0 || line.rfind("inherited", 0) == 0 ||
+                   line.rfind("SIGPIPE", 0) == 0) {
             told.push_back(line);
         }
     }
     // The runtime's own descriptors are close-on-exec, and the start closes the
     // one left open besides.
-    EXPECT_EQ(told, (std::vector<std::string>{"kept across a start: 0 1 2 " + left_open, "inherited 0 1 2"}));
+    sigset_t blocked_here;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked_here);
+    const std::string as_started = sigismember(&blocked_here, SIGPIPE) == 1 ? "yes" : "no";
+    EXPECT_EQ(told, (std::vector<std::string>{"kept across a start: 0 1 2 " + left_open, "inherited 0 1 2",
+                                              "SIGPIPE blocked: " + as_started}));
 }
 
 // With too few descriptors left for the keyboard's X connection or its thread's
