@@ -6,11 +6,15 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/display.h"
@@ -174,6 +178,34 @@ void window_closed()
     state->boxes.close();
 }
 
+// The end of the program, run once whoever comes first: the window's own end
+// after FreeGLUT's loop, or a connection to the X server that is lost. A second
+// caller waits until the first has run it.
+std::once_flag finished;
+int finish_exit_code = 0;
+
+void finish_once()
+{
+    std::call_once(finished, [] {
+        runtime::request_end();
+        state->boxes.close();
+        finish_exit_code = runtime::finish();
+    });
+}
+
+// The X server has gone (the player logged out, a remote display was lost): Xlib
+// calls this on the thread that finds the connection broken, the main thread in
+// FreeGLUT's loop or the keyboard thread on its own connection, perhaps both at
+// once. Xlib would end the process through exit() when this returns, its static
+// destructors meeting the threads still running, so the program ends here as at
+// a closed window, and the process with the end's exit code.
+int display_lost(Display*)
+{
+    finish_once();
+    std::fflush(nullptr);
+    std::_Exit(finish_exit_code);
+}
+
 void create_texture()
 {
     glGenTextures(1, &state->texture);
@@ -220,6 +252,19 @@ int run(int argc, char** argv, void (*routine)())
 
     auto window_state = std::make_unique<WindowState>();
     state = window_state.get();
+    // From here on a lost X server ends the program through display_lost. A
+    // write to a server that has just gone raises SIGPIPE on the thread that
+    // writes, which would end the program before Xlib finds the connection
+    // broken: the threads that talk to the server (this one, and the keyboard's,
+    // which it starts) hold the signal back, and the write fails instead. The
+    // game thread starts with the signal as the program came with it, for its
+    // pipes and the programs that it starts.
+    XSetIOErrorHandler(display_lost);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t as_it_came;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &as_it_came);
     create_texture();
     glutDisplayFunc(draw);
     glutMouseFunc(mouse);
@@ -236,15 +281,16 @@ int run(int argc, char** argv, void (*routine)())
 
     runtime::set_dialogs(&state->boxes);
     state->display.start();
+    pthread_sigmask(SIG_SETMASK, &as_it_came, nullptr);
     runtime::start_game(keyboard_fault.empty() ? routine : report_keyboard_fault);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     state->next_tick = std::chrono::steady_clock::now();
     arm_tick();
     glutMainLoop();
 
     // The window is closed, or the game has stopped on its own.
-    runtime::request_end();
-    state->boxes.close();
-    const int exit_code = runtime::finish();
+    finish_once();
+    const int exit_code = finish_exit_code;
     state->keyboard.stop();
     state->display.stop();
     runtime::set_dialogs(nullptr);

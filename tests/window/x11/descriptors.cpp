@@ -1,9 +1,11 @@
 // Started by the probe through run_program: prints the descriptors that it
-// inherited, as one line ("inherited 0 1 2"), on the standard output that it
-// shares with the probe.
+// inherited, as one line ("inherited 0 1 2"), and whether it inherited SIGPIPE
+// blocked ("SIGPIPE blocked: no"), on the standard output that it shares with
+// the probe.
 #include <dirent.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,5 +36,8 @@ int main()
         line += " " + std::to_string(descriptor);
     }
     std::printf("%s\n", line.c_str());
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    std::printf("SIGPIPE blocked: %s\n", sigismember(&blocked, SIGPIPE) == 1 ? "yes" : "no");
     return 0;
 }

@@ -16,6 +16,11 @@
 //             which the keyboard's lock is held in
 //   fault-in-box  raises error 9 and names the game thread; a SIGUSR1 sent to that
 //             thread while it waits inside the report divides by zero there
+//   save      opens SCORES.DAT beside it for output, writes its first line and
+//             waits for keys before the rest: the new table stands half-written
+//             beside the old one
+//   save-held  the same, but held where no check of the request to end reaches
+//             it, as in a write that a disk that no longer answers never ends
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -261,6 +266,19 @@ void fault_in_the_box()
     end_program();
 }
 
+[[noreturn]] void save_half_a_table(bool held)
+{
+    open_file("SCORES.DAT", FileMode::output, 1);
+    print_to_file(1, "PUOLIKAS", false, true);
+    say("saving");
+    if (held) {
+        for (;;) {
+            pause();
+        }
+    }
+    wait_forever();
+}
+
 void probe()
 {
     const Text scene = command_line();
@@ -282,6 +300,8 @@ void probe()
         fault_in_the_key_wait();
     } else if (scene == "fault-in-box") {
         fault_in_the_box();
+    } else if (scene == "save" || scene == "save-held") {
+        save_half_a_table(scene == "save-held");
     } else if (scene == "end") {
         say("ending");
         end_program();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -117,14 +118,17 @@ public:
         setenv("LP_NUM_THREADS", "0", 1);
         running_ = true;
     }
-    ~XServer()
+    ~XServer() { stop(SIGTERM); }
+    bool running() const { return running_; }
+    // Ends the server with the signal and waits until it has gone.
+    void stop(int signal)
     {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+            kill(pid_, signal);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
-    bool running() const { return running_; }
 
 private:
     pid_t pid_ = -1;
@@ -672,6 +676,121 @@ TEST_F(RealWindow, ClosingTheWindowEndsTheGameHeldInAReadOfAPipe)
     std::filesystem::remove_all(folder);
 }
 
+// An X server of the test's own beside the one of the test program, which the
+// test may take away: DISPLAY names it while it stands, the shared one after.
+class OwnXServer {
+public:
+    OwnXServer() : shared_(std::getenv("DISPLAY")) { server_ = std::make_unique<XServer>(); }
+    ~OwnXServer()
+    {
+        server_.reset();
+        setenv("DISPLAY", shared_.c_str(), 1);
+    }
+    bool running() const { return server_->running(); }
+    void stop(int signal) { server_->stop(signal); }
+
+private:
+    std::string shared_;
+    std::unique_ptr<XServer> server_;
+};
+
+// The names in the folder, in order.
+std::vector<std::string> names_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Takes pictures until one shows the menu's red lines.
+bool wait_for_the_menu(Probe& probe)
+{
+    const auto until = Clock::now() + 20s;
+    while (Clock::now() < until) {
+        Screenshot shot;
+        if (shot.take(probe.window())) {
+            for (int y = 0; y < 400; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    if (shot.at(x, y) == Rgb{170, 0, 0}) {
+                        return true;
+                    }
+                }
+            }
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// The X server goes away under the program (the player logs out, a remote
+// display is lost): the program ends as at a closed window, with exit code 0 and
+// no box, and its folder holds the old table whole and nothing of a rewrite. The
+// game at its menu; the probe in the middle of a save, its new table half-written
+// beside the old one, where the save stops at its next check and where it is
+// held beyond the reach of any (the end then waits its second for it).
+struct LostDisplay {
+    const char* name;
+    const char* scene;  // the probe's scene, or nullptr for the game
+};
+void PrintTo(const LostDisplay& c, std::ostream* out)
+{
+    *out << c.name;
+}
+class ALostDisplay : public RealWindow, public ::testing::WithParamInterface<LostDisplay> {};
+
+TEST_P(ALostDisplay, EndsTheProgramAsAClosedWindowDoes)
+{
+    const LostDisplay& c = GetParam();
+    char folder_template[] = "/tmp/vorpex-lost-display-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::filesystem::path folder = folder_template;
+    const std::string program_name = c.scene != nullptr ? "window_probe" : test_support::own_executable;
+    const std::filesystem::path program = folder / program_name;
+    std::filesystem::copy_file(c.scene != nullptr ? VORPEX_PROBE : VORPEX_GAME, program);
+    std::string table;
+    for (int entry = 10; entry >= 1; --entry) {
+        table += "KUSKI " + std::to_string(entry) + "\r\n " + std::to_string(entry * 10) + " \r\n";
+    }
+    test_support::write_file(folder / "SCORES.DAT", table);
+    {
+        OwnXServer own;
+        ASSERT_TRUE(own.running()) << "Xvfb did not start";
+        std::vector<std::string> command = {program.string()};
+        if (c.scene != nullptr) {
+            command.push_back(c.scene);
+        }
+        Probe probe(command);
+        ASSERT_FALSE(probe.window().empty()) << "the window did not appear";
+        if (c.scene != nullptr) {
+            ASSERT_TRUE(probe.wait_for("saving"));
+            const auto names = names_in(folder);
+            ASSERT_EQ(names.size(), 3u);
+            EXPECT_EQ(names[1].size(), std::string("SCORES.DAT.").size() + 16) << names[1];
+        } else {
+            ASSERT_TRUE(wait_for_the_menu(probe)) << "the menu did not appear";
+        }
+        own.stop(SIGKILL);
+        const auto exit_code = probe.exit_code();
+        std::string said;
+        for (const auto& line : probe.lines()) {
+            said += line + "\n";
+        }
+        EXPECT_EQ(exit_code, 0) << "the program said:\n" << said;
+    }
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"SCORES.DAT", program_name}));
+    EXPECT_EQ(test_support::read_file(folder / "SCORES.DAT"), table);
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereTheProgramStands, ALostDisplay,
+                         ::testing::Values(LostDisplay{"TheGameAtItsMenu", nullptr},
+                                           LostDisplay{"ASaveHalfWritten", "save"},
+                                           LostDisplay{"ASaveHeldInTheSystem", "save-held"}),
+                         [](const ::testing::TestParamInfo<LostDisplay>& c) { return std::string(c.param.name); });
+
 TEST_F(RealWindow, EndProgramEndsWithExitCode0)
 {
     Probe probe("end");
@@ -857,7 +976,8 @@ TEST_F(RealWindow, WithoutAnAudioDeviceTheProgramRunsAndSaysSoOnce)
 
 // Once the window, the keyboard thread and the audio device are up and a file is
 // open, a program that run_program starts inherits standard input, output and
-// error alone, so a restart does not pile up descriptors.
+// error alone, so a restart does not pile up descriptors; and SIGPIPE as the
+// test started the probe, not as the window's threads hold it back.
 TEST_F(RealWindow, AStartedProgramInheritsStandardInputOutputAndErrorAlone)
 {
     Probe probe("restart");
@@ -868,13 +988,18 @@ TEST_F(RealWindow, AStartedProgramInheritsStandardInputOutputAndErrorAlone)
     for (const auto& line : probe.lines()) {
         if (line.rfind("left open: ", 0) == 0) {
             left_open = line.substr(11);
-        } else if (line.rfind("kept across a start:", 0) == 0 || line.rfind("inherited", 0) == 0) {
+        } else if (line.rfind("kept across a start:", 0) == 0 || line.rfind("inherited", 0) == 0 ||
+                   line.rfind("SIGPIPE", 0) == 0) {
             told.push_back(line);
         }
     }
     // The runtime's own descriptors are close-on-exec, and the start closes the
     // one left open besides.
-    EXPECT_EQ(told, (std::vector<std::string>{"kept across a start: 0 1 2 " + left_open, "inherited 0 1 2"}));
+    sigset_t blocked_here;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked_here);
+    const std::string as_started = sigismember(&blocked_here, SIGPIPE) == 1 ? "yes" : "no";
+    EXPECT_EQ(told, (std::vector<std::string>{"kept across a start: 0 1 2 " + left_open, "inherited 0 1 2",
+                                              "SIGPIPE blocked: " + as_started}));
 }
 
 // With too few descriptors left for the keyboard's X connection or its thread's
