@@ -267,6 +267,23 @@ const LongField long_fields[] = {
 };
 // clang-format on
 
+// The field's bytes and its `end`, then (where the end is not the end of the
+// file) a line "NEXT" and a line " 42 " with the same end: read as the reads
+// given, then "NEXT" and 42, so that a line end or comma taken wrong shows,
+// and then the end of the file.
+void expect_reads_then_next(Session& session, const std::string& name, std::string bytes, const std::string& end,
+                            std::vector<Read> reads)
+{
+    bytes += end;
+    if (!end.empty()) {
+        bytes += "NEXT" + end + " 42 " + end;
+        reads.push_back(text_field("NEXT"));
+        reads.push_back(number_field(42));
+    }
+    reads.push_back(text_field("", 62));
+    expect_reads(session, name, bytes, reads);
+}
+
 // Fields of 32,765 to 32,768 bytes of their own, after blanks (none, and more or
 // fewer than the longest text) and before each way a field ends, followed by the
 // next line and the score line after it: a field of at most 32,767 bytes reads as
@@ -286,15 +303,8 @@ TEST(FieldReaders, OnlyTheFieldsOwnBytesCountTowardsTheLongestText)
                 for (const auto& [end_name, end] : ends) {
                     const std::string name = std::string(kind.name) + " of " + std::to_string(length) +
                                              " bytes after " + std::to_string(blanks) + " blanks, then " + end_name;
-                    std::string bytes = std::string(blanks, ' ') + kind.bytes(length) + end;
-                    std::vector<Read> reads = kind.reads(length);
-                    if (!end.empty()) {
-                        bytes += "NEXT" + end + " 42 " + end;
-                        reads.push_back(text_field("NEXT"));
-                        reads.push_back(number_field(42));
-                    }
-                    reads.push_back(text_field("", 62));
-                    expect_reads(session, name, bytes, reads);
+                    expect_reads_then_next(session, name, std::string(blanks, ' ') + kind.bytes(length), end,
+                                           kind.reads(length));
                 }
             }
         }
@@ -329,15 +339,8 @@ TEST(FieldReaders, TheBlanksThatEndAPlainFieldDoNotCount)
             for (const auto& [end_name, end] : ends) {
                 const std::string name = "a plain field of " + std::to_string(length) + " bytes, " +
                                          std::to_string(run) + " blanks and tabs, then " + end_name;
-                std::string bytes = std::string(length, 'A') + blanks_and_tabs(run) + end;
-                std::vector<Read> reads = {text_field(std::string(length, 'A'))};
-                if (!end.empty()) {
-                    bytes += "NEXT" + end + " 42 " + end;
-                    reads.push_back(text_field("NEXT"));
-                    reads.push_back(number_field(42));
-                }
-                reads.push_back(text_field("", 62));
-                expect_reads(session, name, bytes, reads);
+                expect_reads_then_next(session, name, std::string(length, 'A') + blanks_and_tabs(run), end,
+                                       {text_field(std::string(length, 'A'))});
             }
         }
     }
