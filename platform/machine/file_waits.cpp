@@ -103,8 +103,7 @@ bool write_all(int fd, bool waits, const std::string& bytes, int& error_code)
 {
     // A pipe whose reader has gone, or a regular file that would pass the file
     // size limit: the write fails as any other (75).
-    const SignalHeld pipe_signal(SIGPIPE);
-    const SignalHeld size_signal(SIGXFSZ);
+    const SignalHeld signal(waits ? SIGPIPE : SIGXFSZ);
     std::size_t written = 0;
     while (written < bytes.size()) {
         if (waits) {

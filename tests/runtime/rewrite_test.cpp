@@ -374,8 +374,12 @@ TEST_F(Rewrites, WhereNoNewFileCanBeMadeBesideTheTableItIsWrittenInPlace)
         }
         write_file(disk / "SCORES.DAT", "old\r\n");
         const ino_t before = inode_of(disk / "SCORES.DAT");
-        for (int number = 0; open((disk / ("F" + std::to_string(number))).c_str(), O_WRONLY | O_CREAT, 0644) >= 0;
-             ++number) {
+        for (int number = 0;; ++number) {
+            const int taken = open((disk / ("F" + std::to_string(number))).c_str(), O_WRONLY | O_CREAT, 0644);
+            if (taken < 0) {
+                break;
+            }
+            close(taken);
         }
         rewrite("DISK\\SCORES.DAT", {"new"});
         const int error = take_error(session);
